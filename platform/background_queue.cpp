@@ -1,0 +1,41 @@
+#include "platform/background_queue.h"
+
+#include <utility>
+
+namespace platform {
+
+BackgroundQueue::BackgroundQueue(RunLoop& mainLoop)
+    : mainLoop_(mainLoop), worker_([this] { work(); }) {}
+
+BackgroundQueue::~BackgroundQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void BackgroundQueue::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    items_.push_back(Item{std::move(task), mainLoop_.beginActivity()});
+  }
+  wake_.notify_all();
+}
+
+void BackgroundQueue::work() {
+  for (;;) {
+    Item item;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !items_.empty(); });
+      if (items_.empty()) return;
+      item = std::move(items_.front());
+      items_.pop_front();
+    }
+    item.task();
+  }
+}
+
+}  // namespace platform

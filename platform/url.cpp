@@ -1,0 +1,74 @@
+#include "platform/url.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace platform {
+namespace {
+using CurlUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+constexpr unsigned kFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
+
+std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned flags = 0) {
+  char* text = nullptr;
+  if (curl_url_get(handle, which, &text, flags) != CURLUE_OK || text == nullptr) {
+    return std::nullopt;
+  }
+  std::string value(text);
+  curl_free(text);
+  return value;
+}
+}  // namespace
+
+std::optional<UrlParts> parseUrl(const std::string& url) {
+  CurlUrl handle(curl_url(), &curl_url_cleanup);
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), kFlags) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  UrlParts parts;
+  parts.scheme = part(handle.get(), CURLUPART_SCHEME).value_or("");
+  parts.host = part(handle.get(), CURLUPART_HOST).value_or("");
+  parts.path = part(handle.get(), CURLUPART_PATH).value_or("");
+  if (auto query = part(handle.get(), CURLUPART_QUERY)) {
+    parts.query = *query;
+    parts.hasQuery = true;
+  }
+  if (auto fragment = part(handle.get(), CURLUPART_FRAGMENT)) {
+    parts.fragment = *fragment;
+    parts.hasFragment = true;
+  }
+  return parts;
+}
+
+std::optional<std::string> resolveUrl(const std::string& base, const std::string& reference) {
+  if (!reference.empty() && reference[0] == '#') return urlWithoutFragment(base) + reference;
+  CurlUrl handle(curl_url(), &curl_url_cleanup);
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), kFlags) != CURLUE_OK ||
+      curl_url_set(handle.get(), CURLUPART_URL, reference.c_str(), kFlags) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  return part(handle.get(), CURLUPART_URL);
+}
+
+std::optional<std::filesystem::path> filePathOfUrl(const std::string& url) {
+  CurlUrl handle(curl_url(), &curl_url_cleanup);
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), kFlags) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  if (part(handle.get(), CURLUPART_SCHEME) != "file") return std::nullopt;
+  auto path = part(handle.get(), CURLUPART_PATH, CURLU_URLDECODE);
+  if (!path) return std::nullopt;
+  return std::filesystem::path(*path);
+}
+
+std::string fileUrlOf(const std::filesystem::path& path) {
+  std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+  CurlUrl handle(curl_url(), &curl_url_cleanup);
+  curl_url_set(handle.get(), CURLUPART_SCHEME, "file", 0);
+  curl_url_set(handle.get(), CURLUPART_PATH, absolute.c_str(), CURLU_URLENCODE);
+  return part(handle.get(), CURLUPART_URL).value_or("file://" + absolute);
+}
+
+std::string urlWithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+}  // namespace platform
