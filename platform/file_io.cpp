@@ -10,6 +10,9 @@
 namespace platform {
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
+  // Only regular files: a folder or a pipe would make the stream throw or block.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -11,6 +11,7 @@
 #include "platform/system_log.h"
 #include "platform/trace.h"
 #include "platform/url.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -69,24 +70,6 @@ WebView* selfOf(duk_context* ctx) {
   return static_cast<WebView*>(functions.udata);
 }
 
-void appendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The engine keeps UTF-16 surrogates as separate three-byte sequences; join the pairs and
 // replace the lone ones, so what leaves the page is UTF-8.
 std::string engineTextToUtf8(const char* data, std::size_t size) {
@@ -107,7 +90,7 @@ std::string engineTextToUtf8(const char* data, std::size_t size) {
     }
     unsigned long low = high <= 0xDBFF ? surrogateAt(i + 3) : 0;
     if (low >= 0xDC00 && low <= 0xDFFF) {
-      appendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
+      appendUtf8(out, static_cast<char32_t>(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00)));
       i += 6;
     } else {
       appendUtf8(out, 0xFFFD);

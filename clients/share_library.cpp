@@ -1,0 +1,125 @@
+#include "clients/share_library.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "clients/wechat_library.h"
+#include "platform/application.h"
+#include "platform/process.h"
+#include "platform/trace.h"
+#include "platform/url.h"
+
+namespace clients {
+namespace {
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : ",") + item;
+  return out;
+}
+
+// The value of `name` in a query "a=1&b=2", if present.
+std::optional<std::string> queryValue(const std::string& query, const std::string& name) {
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    std::size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    std::string pair = query.substr(start, end - start);
+    auto eq = pair.find('=');
+    if (pair.substr(0, eq) == name) return eq == std::string::npos ? "" : pair.substr(eq + 1);
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+ShareLibrary& ShareLibrary::shared() { return platform::Process::current().shared<ShareLibrary>(); }
+
+void ShareLibrary::setShareAppKey(const std::string& appKey) {
+  appKey_ = appKey;
+  platform::trace("share", "setShareAppKey");
+}
+
+void ShareLibrary::setWeChatCredentials(const std::string& appId, const std::string& appSecret,
+                                        const std::string& link) {
+  weChat_ = ShareCredentials{appId, appSecret, link};
+  WeChatLibrary::shared().registerAppId(appId, "share");
+  platform::trace("share", "setWeChatCredentials " + appId + " link " + link);
+}
+
+void ShareLibrary::setQqCredentials(const std::string& appId, const std::string& appKey,
+                                    const std::string& link) {
+  qq_ = ShareCredentials{appId, appKey, link};
+  platform::trace("share", "setQqCredentials " + appId + " link " + link);
+}
+
+void ShareLibrary::setShareImageUrl(const std::string& url) {
+  imageUrl_ = url;
+  platform::trace("share", "setShareImageUrl " + url);
+}
+
+void ShareLibrary::presentShareSheet(std::shared_ptr<platform::ViewController> presenter,
+                                     const std::string& appKey,
+                                     const std::optional<std::string>& text,
+                                     std::shared_ptr<const platform::Image> image,
+                                     const std::vector<std::string>& targets,
+                                     std::weak_ptr<ShareDelegate> delegate) {
+  sheet_ = ShareSheet{std::move(presenter), appKey, text, std::move(image), targets,
+                      std::move(delegate), {}};
+  ++presentations_;
+  platform::trace("share", "presentShareSheet text " + (text ? "\"" + *text + "\"" : "(none)") +
+                               (sheet_->image ? " with image" : " without image") +
+                               " targets " + joined(targets));
+}
+
+std::optional<std::string> ShareLibrary::returnSchemeOf(const std::string& target) const {
+  if ((target == "wxtimeline" || target == "wxsession") && weChat_) return weChat_->appId;
+  if ((target == "qq" || target == "qzone") && qq_) return "tencent" + qq_->appId;
+  return std::nullopt;
+}
+
+bool ShareLibrary::chooseTarget(const std::string& target) {
+  if (!sheet_ || std::find(sheet_->targets.begin(), sheet_->targets.end(), target) ==
+                     sheet_->targets.end()) {
+    return false;
+  }
+  sheet_->chosenTarget = target;
+  platform::trace("share", "target chosen " + target);
+  if (returnSchemeOf(target)) {
+    std::string app = target.rfind("wx", 0) == 0 ? "weixin" : "mqqapi";
+    if (!platform::Application::shared().openUrl(app + "://share?target=" + target)) {
+      finishShare(kShareFailed);
+    }
+  }
+  return true;
+}
+
+bool ShareLibrary::handleReturnUrl(const std::string& url) {
+  if (!sheet_ || sheet_->chosenTarget.empty()) return false;
+  auto scheme = returnSchemeOf(sheet_->chosenTarget);
+  auto parts = platform::parseUrl(url);
+  if (!scheme || !parts || parts->host != "share") return false;
+  std::string expected = *scheme;
+  std::transform(expected.begin(), expected.end(), expected.begin(), ::tolower);
+  if (parts->scheme != expected) return false;
+  auto code = queryValue(parts->query, "code");
+  int responseCode = kShareFailed;
+  if (code) {
+    int parsed = 0;
+    auto [end, ec] = std::from_chars(code->data(), code->data() + code->size(), parsed);
+    if (ec == std::errc() && end == code->data() + code->size()) responseCode = parsed;
+  }
+  return finishShare(responseCode);
+}
+
+bool ShareLibrary::finishShare(int responseCode) {
+  if (!sheet_) return false;
+  auto delegate = sheet_->delegate.lock();
+  sheet_.reset();
+  platform::trace("share", "share finished with code " + std::to_string(responseCode));
+  if (auto* receiver = dynamic_cast<ShareResultReceiver*>(delegate.get())) {
+    receiver->onShareFinished(ShareResponse{responseCode});
+  }
+  return true;
+}
+
+}  // namespace clients

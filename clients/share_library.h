@@ -1,0 +1,106 @@
+// Stand-in of the social-share library.
+//
+// Does: keeps the application key, the WeChat and QQ credentials with their link, and the
+// image URL (kept for every later share until set again); registers the WeChat application id
+// with the WeChat library; presents the share sheet (records presenter, key, text, image,
+// targets and delegate); lets the user pick a target, handing app targets (qzone, qq,
+// wxtimeline, wxsession) to their application by URL; ends the share with a response code,
+// reported to the delegate's onShareFinished only when the delegate has that operation.
+// Return URLs: the target application comes back with "<scheme>://share?code=<n>", where the
+// scheme is the WeChat application id for WeChat targets and "tencent<QQ id>" for QQ and
+// Qzone; handleReturnUrl passes such a URL to the share waiting for that target.
+// Does not: draw anything, load the image URL, or talk to any network.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class ViewController;
+class Image;
+}  // namespace platform
+
+namespace clients {
+
+inline constexpr int kShareSucceeded = 200;
+inline constexpr int kShareCancelled = 499;
+inline constexpr int kShareFailed = 500;
+
+struct ShareResponse {
+  int responseCode = 0;
+};
+
+// Anything that may be a share sheet's delegate.
+class ShareDelegate {
+ public:
+  virtual ~ShareDelegate() = default;
+};
+
+// A delegate that wants to hear how a share ended.
+class ShareResultReceiver : public ShareDelegate {
+ public:
+  virtual void onShareFinished(const ShareResponse& response) = 0;
+};
+
+struct ShareCredentials {
+  std::string appId;
+  std::string secret;  // never traced
+  std::string link;
+};
+
+struct ShareSheet {
+  std::shared_ptr<platform::ViewController> presenter;
+  std::string appKey;
+  std::optional<std::string> text;
+  std::shared_ptr<const platform::Image> image;
+  std::vector<std::string> targets;
+  std::weak_ptr<ShareDelegate> delegate;
+  std::string chosenTarget;  // empty until the user picks one
+};
+
+class ShareLibrary {
+ public:
+  static ShareLibrary& shared();
+
+  void setShareAppKey(const std::string& appKey);
+  void setWeChatCredentials(const std::string& appId, const std::string& appSecret,
+                            const std::string& link);
+  void setQqCredentials(const std::string& appId, const std::string& appKey,
+                        const std::string& link);
+  void setShareImageUrl(const std::string& url);
+  void presentShareSheet(std::shared_ptr<platform::ViewController> presenter,
+                         const std::string& appKey, const std::optional<std::string>& text,
+                         std::shared_ptr<const platform::Image> image,
+                         const std::vector<std::string>& targets,
+                         std::weak_ptr<ShareDelegate> delegate);
+  // True when the URL was the return of the share in progress (which then ends).
+  bool handleReturnUrl(const std::string& url);
+
+  // The user's side: picks a target of the sheet. App targets open their application and
+  // wait for its return URL. False when no sheet is shown or the target is not on it.
+  bool chooseTarget(const std::string& target);
+  // The share in progress ends with this code (its delegate hears it if it can).
+  bool finishShare(int responseCode);
+
+  const std::string& shareAppKey() const { return appKey_; }
+  const std::optional<ShareCredentials>& weChatCredentials() const { return weChat_; }
+  const std::optional<ShareCredentials>& qqCredentials() const { return qq_; }
+  const std::optional<std::string>& shareImageUrl() const { return imageUrl_; }
+  // The sheet of the share in progress, if any.
+  const std::optional<ShareSheet>& currentSheet() const { return sheet_; }
+  int presentationCount() const { return presentations_; }
+
+ private:
+  std::optional<std::string> returnSchemeOf(const std::string& target) const;
+
+  std::string appKey_;
+  std::optional<ShareCredentials> weChat_;
+  std::optional<ShareCredentials> qq_;
+  std::optional<std::string> imageUrl_;
+  std::optional<ShareSheet> sheet_;
+  int presentations_ = 0;
+};
+
+}  // namespace clients

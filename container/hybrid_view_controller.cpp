@@ -1,0 +1,93 @@
+#include "container/hybrid_view_controller.h"
+
+#include "container/notifications.h"
+#include "container/page_bridge.h"
+#include "container/plugin_registry.h"
+#include "platform/folders.h"
+#include "platform/system_log.h"
+#include "platform/trace.h"
+#include "platform/url.h"
+#include "shell/bridge/js_string.h"
+
+namespace container {
+namespace {
+std::filesystem::path wwwFolder() { return platform::bundleFolder() / "www"; }
+
+bool isBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  std::error_code ec;
+  auto resolved = std::filesystem::weakly_canonical(path, ec);
+  auto base = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return false;
+  auto [baseEnd, pathIt] = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
+  return baseEnd == base.end();
+}
+}  // namespace
+
+HybridViewController::HybridViewController()
+    : webView_(std::make_unique<platform::WebView>()),
+      config_(loadContainerConfig(platform::bundleFolder())) {
+  bridge_ = std::make_unique<PageBridge>(
+      *webView_, [this](const std::string& service) { return pluginForService(service); });
+  webView_->setDelegate(this);
+  webView_->setDocumentStartScript(PageBridge::pageScript());
+  openUrlObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kPluginHandleOpenUrlNotification, [this](const platform::Notification& notification) {
+        if (const auto* url = std::any_cast<std::string>(&notification.object)) handleOpenUrl(*url);
+      });
+  platform::trace("app", "main view controller created");
+}
+
+HybridViewController::~HybridViewController() {
+  platform::NotificationCenter::defaultCenter().removeObserver(openUrlObserver_);
+  webView_->setDelegate(nullptr);
+}
+
+PluginHost& HybridViewController::pluginHost() { return *bridge_; }
+
+std::shared_ptr<Plugin> HybridViewController::pluginForService(const std::string& serviceName) {
+  auto className = config_.classForService(serviceName);
+  if (!className) return nullptr;
+  if (auto it = plugins_.find(*className); it != plugins_.end()) return it->second;
+  const PluginClass* pluginClass = PluginRegistry::shared().find(*className);
+  if (pluginClass == nullptr) {
+    platform::log("No plug-in class named " + *className);
+    return nullptr;
+  }
+  std::shared_ptr<Plugin> plugin = pluginClass->make();
+  plugin->attach(*className, *webView_, *bridge_);
+  plugins_.emplace(*className, plugin);
+  return plugin;
+}
+
+void HybridViewController::viewDidLoad() {
+  auto startPage = wwwFolder() / config_.startPage;
+  webView_->loadRequest(platform::UrlRequest{platform::fileUrlOf(startPage)});
+}
+
+bool HybridViewController::shouldStartLoadWithRequest(platform::WebView&,
+                                                      const platform::UrlRequest& request,
+                                                      platform::NavigationType) {
+  if (request.url == "about:blank") return true;
+  auto path = platform::filePathOfUrl(request.url);
+  if (path && isBelow(*path, wwwFolder())) return true;
+  platform::log("Navigation refused: " + request.url);
+  return false;
+}
+
+void HybridViewController::webViewDidStartLoad(platform::WebView&) {}
+
+void HybridViewController::webViewDidFinishLoad(platform::WebView& webView) {
+  platform::trace("app", "page loaded " + webView.url());
+}
+
+void HybridViewController::didFailLoadWithError(platform::WebView&, const platform::Error& error) {
+  platform::log("Page load failed: " + error.localizedDescription);
+}
+
+void HybridViewController::handleOpenUrl(const std::string& url) {
+  for (auto& [name, plugin] : plugins_) plugin->handleOpenUrl(url);
+  webView_->evaluate("if (typeof window.handleOpenURL === 'function') window.handleOpenURL(" +
+                     shell::bridge::jsStringLiteral(url) + ");");
+}
+
+}  // namespace container

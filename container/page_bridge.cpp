@@ -1,0 +1,153 @@
+#include "container/page_bridge.h"
+
+#include <exception>
+
+#include "container/plugin.h"
+#include "container/plugin_registry.h"
+#include "platform/json.h"
+#include "platform/process.h"
+#include "platform/system_log.h"
+#include "platform/trace.h"
+#include "platform/web_view.h"
+#include "shell/bridge/js_string.h"
+
+namespace container {
+namespace {
+
+// Non-ASCII characters travel as \u escapes so the native side reads exact UTF-16.
+constexpr const char* kPageScript = R"JS(
+(function () {
+  var callbacks = {};
+  function exec(success, error, service, action, args) {
+    var message;
+    try {
+      message = JSON.stringify({ service: service, action: action,
+                                 args: args === undefined ? [] : args });
+    } catch (e) {
+      message = JSON.stringify({ service: String(service), action: String(action),
+                                 invalid: 'the arguments cannot be sent: ' + e.message });
+    }
+    message = message.replace(/[\u007f-\uffff]/g, function (c) {
+      return '\\u' + ('0000' + c.charCodeAt(0).toString(16)).slice(-4);
+    });
+    var id = __native.postMessage('hybrid', message);
+    callbacks[id] = { success: success, error: error };
+    return id;
+  }
+  function deliver(id, status, message) {
+    var entry = callbacks[id];
+    if (!entry) return;
+    delete callbacks[id];
+    var callback = status === 1 ? entry.success : entry.error;
+    if (typeof callback === 'function') callback(message);
+  }
+  window.hybrid = { exec: exec, __deliver: deliver };
+})();
+)JS";
+
+}  // namespace
+
+PageBridge::PageBridge(platform::WebView& webView, PluginLookup lookup)
+    : webView_(webView), lookup_(std::move(lookup)) {
+  webView_.addMessageHandler("hybrid", [this](const std::string& message) {
+    return receive(message);
+  });
+}
+
+const char* PageBridge::pageScript() { return kPageScript; }
+
+std::string PageBridge::receive(const std::string& message) {
+  shell::bridge::PluginCommand command;
+  platform::Json json = platform::Json::parse(message, nullptr, false);
+  std::string problem;
+  if (!json.is_object()) {
+    problem = "Invalid command: not a JSON object";
+  } else {
+    auto text = [&](const char* key) {
+      auto it = json.find(key);
+      return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    command.className = text("service");
+    command.methodName = text("action");
+    auto args = json.find("args");
+    if (json.contains("invalid")) {
+      problem = "Invalid command: " + text("invalid");
+    } else if (command.className.empty() || command.methodName.empty()) {
+      problem = "Invalid command: the service and the action must be non-empty texts";
+    } else if (args == json.end() || !args->is_array()) {
+      problem = "Invalid command: the arguments must be a list";
+    } else {
+      command.arguments = std::move(*args);
+    }
+  }
+  command.callbackId =
+      (command.className.empty() ? "Command" : command.className) + std::to_string(nextCallback_++);
+  std::string callbackId = command.callbackId;
+  std::weak_ptr<int> alive = alive_;
+  platform::runOnMainThread([this, alive, command = std::move(command), problem] {
+    if (alive.expired()) return;
+    if (!problem.empty()) {
+      deliver(shell::bridge::PluginResult::error(problem), command.callbackId);
+    } else {
+      run(command);
+    }
+  });
+  return callbackId;
+}
+
+void PageBridge::run(const shell::bridge::PluginCommand& command) {
+  platform::trace("command", command.callbackId + " " + command.className + "." +
+                                 command.methodName);
+  std::shared_ptr<Plugin> plugin = lookup_(command.className);
+  if (!plugin) {
+    deliver(shell::bridge::PluginResult::error("No plug-in is mapped to the service '" +
+                                               command.className + "'"),
+            command.callbackId);
+    return;
+  }
+  const PluginClass* pluginClass = PluginRegistry::shared().find(plugin->className());
+  const PluginAction* action = nullptr;
+  if (pluginClass) {
+    auto it = pluginClass->actions.find(command.methodName);
+    if (it != pluginClass->actions.end()) action = &it->second;
+  }
+  if (action == nullptr) {
+    deliver(shell::bridge::PluginResult::error("The service '" + command.className +
+                                               "' has no action '" + command.methodName + "'"),
+            command.callbackId);
+    return;
+  }
+  // A plug-in's fault must not take the process down with it.
+  try {
+    (*action)(*plugin, command);
+  } catch (const std::exception& e) {
+    platform::log("Action " + command.className + "." + command.methodName + " failed: " +
+                  e.what());
+    deliver(shell::bridge::PluginResult::error("The action failed"), command.callbackId);
+  }
+}
+
+void PageBridge::sendResult(const shell::bridge::PluginResult& result,
+                            const std::string& callbackId) {
+  std::weak_ptr<int> alive = alive_;
+  platform::runOnMainThread([this, alive, result, callbackId] {
+    if (!alive.expired()) deliver(result, callbackId);
+  });
+}
+
+void PageBridge::deliver(const shell::bridge::PluginResult& result,
+                         const std::string& callbackId) {
+  std::string message =
+      result.message ? shell::bridge::jsStringLiteral(*result.message) : std::string("null");
+  platform::trace("result", callbackId + " status " + std::to_string(result.status) + " " +
+                                message);
+  webView_.evaluate("window.hybrid && window.hybrid.__deliver(" +
+                    shell::bridge::jsStringLiteral(callbackId) + ", " +
+                    std::to_string(result.status) + ", " + message + ");");
+}
+
+void PageBridge::runOnBackgroundQueue(std::function<void()> work) {
+  platform::Process::current().backgroundQueue().post(std::move(work));
+}
+
+}  // namespace container

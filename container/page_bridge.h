@@ -1,0 +1,53 @@
+// The page bridge: page to native commands, native to page results.
+//
+// The page calls hybrid.exec(success, error, service, action, args). The bridge gives the
+// call a callback id, and runs the action on a later pass of the main run loop (never inside
+// the page's own call). A result travels back as hybrid.__deliver(id, status, message):
+// status 1 calls the success callback, any other the error callback, each at most once.
+// A command for an unmapped service, an unknown action or with malformed arguments is
+// answered on the error callback with a plain message.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "container/plugin_host.h"
+#include "shell/bridge/plugin_command.h"
+
+namespace platform {
+class WebView;
+}
+
+namespace container {
+
+class Plugin;
+
+class PageBridge : public PluginHost {
+ public:
+  using PluginLookup = std::function<std::shared_ptr<Plugin>(const std::string& service)>;
+
+  PageBridge(platform::WebView& webView, PluginLookup lookup);
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
+  // The script the web view runs before each page's own scripts.
+  static const char* pageScript();
+
+  void sendResult(const shell::bridge::PluginResult& result,
+                  const std::string& callbackId) override;
+  void runOnBackgroundQueue(std::function<void()> work) override;
+
+ private:
+  std::string receive(const std::string& message);
+  void run(const shell::bridge::PluginCommand& command);
+  void deliver(const shell::bridge::PluginResult& result, const std::string& callbackId);
+
+  platform::WebView& webView_;
+  PluginLookup lookup_;
+  std::uint64_t nextCallback_ = 1;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace container

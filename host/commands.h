@@ -1,0 +1,45 @@
+// The commands a host script may use. Each road of the application adds its own.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace host {
+
+struct Command {
+  std::string usage;  // e.g. "open-url <url>"
+  std::string help;
+  // Checks the argument before anything runs; a text says what is wrong.
+  std::function<std::optional<std::string>(const std::string& argument)> check;
+  // Runs the command in the running application; a text says why it failed.
+  std::function<std::optional<std::string>(const std::string& argument)> run;
+};
+
+class CommandRegistry {
+ public:
+  void add(const std::string& name, Command command) { commands_[name] = std::move(command); }
+  const Command* find(const std::string& name) const {
+    auto it = commands_.find(name);
+    return it == commands_.end() ? nullptr : &it->second;
+  }
+  const std::map<std::string, Command>& all() const { return commands_; }
+
+ private:
+  std::map<std::string, Command> commands_;
+};
+
+// Argument checks shared by the roads' commands.
+std::optional<std::string> noArgument(const std::string& argument);
+std::optional<std::string> someArgument(const std::string& argument);
+std::optional<std::string> integerArgument(const std::string& argument);
+std::optional<std::string> jsonArgument(const std::string& argument);
+// The value of an argument that integerArgument accepted.
+long long integerOf(const std::string& argument);
+
+// Adds every command of the application's roads.
+void registerAllCommands(CommandRegistry& registry);
+void registerShellCommands(CommandRegistry& registry);
+
+}  // namespace host

@@ -1,0 +1,166 @@
+// The host program: starts the application from a bundle as the platform would, feeds it the
+// outside events of a script and prints a transcript of what the native side did.
+#include <cstdio>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "host/app_access.h"
+#include "host/commands.h"
+#include "host/script.h"
+#include "host/transcript.h"
+#include "platform/file_io.h"
+#include "platform/json.h"
+#include "platform/process.h"
+#include "platform/system_log.h"
+#include "platform/trace.h"
+#include "shell/main.h"
+
+namespace {
+
+struct Arguments {
+  std::filesystem::path bundle = "bundle";
+  std::filesystem::path script;
+  std::filesystem::path home;
+  bool showLog = false;
+};
+
+void printUsage(const host::CommandRegistry& registry) {
+  std::printf(
+      "usage: kestrane-host --script FILE [--bundle DIR] [--home DIR] [--show-log]\n"
+      "  --bundle DIR  the application bundle (default: bundle)\n"
+      "  --home DIR    the application's home; made fresh in a temporary folder if not given\n"
+      "  --show-log    prints the system log in the transcript\n\n"
+      "Script lines (blank lines and lines starting with # are skipped):\n"
+      "  %-34s %s\n",
+      "launch <json>", "launch options; only as the first command");
+  for (const auto& [name, command] : registry.all()) {
+    std::printf("  %-34s %s\n", command.usage.c_str(), command.help.c_str());
+  }
+}
+
+std::optional<Arguments> parseArguments(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    std::string flag = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (flag == "--bundle" && hasValue) {
+      arguments.bundle = argv[++i];
+    } else if (flag == "--script" && hasValue) {
+      arguments.script = argv[++i];
+    } else if (flag == "--home" && hasValue) {
+      arguments.home = argv[++i];
+    } else if (flag == "--show-log") {
+      arguments.showLog = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (arguments.script.empty()) return std::nullopt;
+  return arguments;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::CommandRegistry registry;
+  host::registerAllCommands(registry);
+  auto arguments = parseArguments(argc, argv);
+  if (!arguments) {
+    printUsage(registry);
+    return 2;
+  }
+
+  auto text = platform::readFile(arguments->script);
+  if (!text) {
+    std::fprintf(stderr, "%s: cannot read the script\n", arguments->script.c_str());
+    return 2;
+  }
+  auto lines = host::parseScript(*text);
+  platform::Json launchOptions = platform::Json::object();
+  if (!lines.empty() && lines.front().command == "launch") {
+    launchOptions = platform::Json::parse(lines.front().argument, nullptr, false);
+    if (!launchOptions.is_object()) {
+      std::fprintf(stderr, "%s:%d: launch needs a JSON object of launch options\n",
+                   arguments->script.c_str(), lines.front().number);
+      return 2;
+    }
+    lines.erase(lines.begin());
+  }
+  for (const auto& line : lines) {
+    const host::Command* command = registry.find(line.command);
+    std::optional<std::string> problem =
+        command ? command->check(line.argument)
+                : std::optional<std::string>("unknown command '" + line.command + "'");
+    if (line.command == "launch") problem = "launch may only be the first command";
+    if (problem) {
+      std::fprintf(stderr, "%s:%d: %s\n", arguments->script.c_str(), line.number,
+                   problem->c_str());
+      return 2;
+    }
+  }
+  if (!std::filesystem::is_directory(arguments->bundle)) {
+    std::fprintf(stderr, "%s: no such bundle folder\n", arguments->bundle.c_str());
+    return 2;
+  }
+
+  bool temporaryHome = arguments->home.empty();
+  std::error_code ec;
+  std::filesystem::path home = temporaryHome ? std::filesystem::temp_directory_path() /
+                                                   ("kestrane-host-" + std::to_string(::getpid()))
+                                             : arguments->home;
+  std::filesystem::create_directories(home, ec);
+  auto logPath = home / "system.log";
+  auto logFile = std::make_shared<std::ofstream>(logPath, std::ios::app);
+  bool showLog = arguments->showLog;
+  platform::setLogSink([logFile, showLog](std::string_view line) {
+    *logFile << line << '\n';
+    logFile->flush();
+    if (showLog) host::printNote("    [log] " + std::string(line));
+  });
+  host::startTranscript();
+
+  int status = 0;
+  {
+    platform::ProcessOptions options;
+    options.appHome = std::filesystem::absolute(home);
+    options.bundlePath = std::filesystem::absolute(arguments->bundle);
+    options.launchOptions = launchOptions;
+    platform::Process process(options);
+    host::registerApplicationClasses();
+
+    auto& loop = process.mainRunLoop();
+    loop.post([&] {
+      host::printNote("launched; the start page is loaded");
+      loop.runUntilIdle();
+      for (const auto& line : lines) {
+        host::printScriptLine(line.number, line.command, line.argument);
+        auto failure = registry.find(line.command)->run(line.argument);
+        loop.runUntilIdle();
+        if (failure) {
+          std::fprintf(stderr, "%s:%d: %s\n", arguments->script.c_str(), line.number,
+                       failure->c_str());
+          status = 1;
+          break;
+        }
+      }
+      loop.stop();
+    });
+    host::printNote("starting the application from " + options.bundlePath.string());
+    int platformStatus = shell::main(argc, argv);
+    if (platformStatus != 0) status = platformStatus;
+  }
+  platform::setTraceSink(nullptr);
+  platform::setLogSink(nullptr);
+  host::printNote(status == 0 ? "script done" : "script failed");
+  if (temporaryHome) {
+    std::filesystem::remove_all(home, ec);
+  } else {
+    host::printNote("system log: " + logPath.string());
+  }
+  return status;
+}

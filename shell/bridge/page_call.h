@@ -1,0 +1,28 @@
+// Page calls: JavaScript texts built by native code and evaluated in the main web view, and
+// the helpers that fill their formats.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/json.h"
+
+namespace platform {
+class WebView;
+}
+
+namespace shell::bridge {
+
+// Evaluates the script in the web view; the result is ignored.
+void callPage(platform::WebView& webView, std::string_view script);
+
+// Fills each "%@" of the format, in order, with the next text.
+std::string fillFormat(std::string_view format, std::initializer_list<std::string_view> texts);
+// A value's "%@" text form: a text unchanged, a number in plain decimal form (0.01, 12),
+// a boolean as 1 or 0, an absent or null value as "(null)"; lists and objects as JSON.
+std::string textForm(const platform::Json& value);
+// The printf "%.0f" form: rounded to the nearest integer, halves to even, no decimal point.
+std::string roundedDecimal(double value);
+
+}  // namespace shell::bridge

@@ -1,0 +1,11 @@
+#include "shell/bridge/plugin_command.h"
+
+namespace shell::bridge {
+
+const platform::Json& PluginCommand::argumentAt(std::size_t index) const {
+  static const platform::Json null;
+  if (!arguments.is_array() || index >= arguments.size()) return null;
+  return arguments[index];
+}
+
+}  // namespace shell::bridge
