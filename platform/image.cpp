@@ -64,6 +64,9 @@ ImageRef imageWithData(std::string_view bytes) {
 }
 
 ImageRef imageWithContentsOfFile(const std::filesystem::path& path) {
+  // readFile raises on a directory, and a pipe or device could block the caller.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
   auto bytes = readFile(path);
   if (!bytes) return nullptr;
   return decode(std::move(*bytes));
