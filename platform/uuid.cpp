@@ -1,0 +1,16 @@
+// UUIDs from libuuid's random generator.
+#include "platform/uuid.h"
+
+#include <uuid/uuid.h>
+
+namespace platform {
+
+std::string uuidString() {
+  uuid_t id;
+  uuid_generate_random(id);
+  char text[37];
+  uuid_unparse_upper(id, text);
+  return std::string(text, 36);
+}
+
+}  // namespace platform

@@ -1,0 +1,161 @@
+// Decoding images from bytes and files, and finding them in the bundle without leaving it.
+#include "platform/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/file_io.h"
+#include "platform/platform_exception.h"
+#include "tests/platform/fixtures/encoded_images.h"
+#include "tests/support/test_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::encodeJpeg;
+using testing_support::encodePng;
+using testing_support::TestProcess;
+
+TEST(ImageDecoding, PngKeepsSizePixelsAndEncodedBytes) {
+  TestProcess process;
+  std::string png = encodePng(3, 2);
+  auto image = platform::imageWithData(png);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 3);
+  EXPECT_EQ(image->height(), 2);
+  EXPECT_EQ(image->pixels(), testing_support::patternPixels(3, 2));
+  EXPECT_EQ(image->encodedData(), png);
+}
+
+TEST(ImageDecoding, JpegDecodesToRgbaCloseToItsColour) {
+  TestProcess process;
+  std::string jpeg = encodeJpeg(16, 8, 200, 60, 20);
+  auto image = platform::imageWithData(jpeg);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 16);
+  EXPECT_EQ(image->height(), 8);
+  ASSERT_EQ(image->pixels().size(), 16u * 8u * 4u);
+  const auto& p = image->pixels();
+  EXPECT_NEAR(p[0], 200, 6);
+  EXPECT_NEAR(p[1], 60, 6);
+  EXPECT_NEAR(p[2], 20, 6);
+  EXPECT_EQ(p[3], 255);
+  EXPECT_EQ(image->encodedData(), jpeg);
+}
+
+TEST(ImageDecoding, BytesThatAreNoImageGiveNone) {
+  TestProcess process;
+  std::string png = encodePng(4, 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"text", "hello, this is no image"},
+      {"truncated PNG", png.substr(0, png.size() / 2)},
+      {"PNG signature only", png.substr(0, 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(platform::imageWithData(c.bytes));
+  }
+}
+
+TEST(ImageDecoding, FromFileAndMissingFile) {
+  TestProcess process;
+  std::string png = encodePng(2, 2);
+  auto path = process.home() / "picture.png";
+  ASSERT_TRUE(platform::writeFileAtomically(path, png));
+  auto image = platform::imageWithContentsOfFile(path);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 2);
+  EXPECT_EQ(image->encodedData(), png);
+
+  EXPECT_FALSE(platform::imageWithContentsOfFile(process.home() / "missing.png"));
+  EXPECT_FALSE(platform::imageWithContentsOfFile(process.home()));
+  ASSERT_TRUE(platform::writeFileAtomically(process.home() / "notes.png", "not a picture"));
+  EXPECT_FALSE(platform::imageWithContentsOfFile(process.home() / "notes.png"));
+}
+
+TEST(ImageDecoding, DecoderCanBeToldToRaise) {
+  TestProcess process;
+  std::string png = encodePng(2, 2);
+  platform::setImageDecodingRaises(true);
+  EXPECT_THROW(platform::imageWithData(png), platform::PlatformException);
+  EXPECT_THROW(platform::imageWithData("no image"), platform::PlatformException);
+  platform::setImageDecodingRaises(false);
+  EXPECT_TRUE(platform::imageWithData(png));
+}
+
+class ImageNamedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = testing_support::makeTempDir("kestrane-images");
+    bundle_ = root_ / "App.bundle";
+    outside_ = root_ / "outside";
+    fs::create_directories(bundle_ / "images");
+    fs::create_directories(outside_);
+    write(bundle_ / "logo.png", encodePng(5, 3));
+    write(bundle_ / "images" / "icon.png", encodePng(2, 7));
+    write(bundle_ / "photo.jpg", encodeJpeg(4, 4, 10, 10, 10));
+    write(bundle_ / "readme.txt", "not an image");
+    write(outside_ / "secret.png", encodePng(9, 9));
+    fs::create_symlink(outside_ / "secret.png", bundle_ / "escape.png");
+    fs::create_symlink(outside_, bundle_ / "linked");
+    fs::create_symlink(bundle_ / "logo.png", bundle_ / "alias.png");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  static void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  fs::path root_;
+  fs::path bundle_;
+  fs::path outside_;
+};
+
+TEST_F(ImageNamedTest, FindsOnlyImagesInsideTheBundle) {
+  TestProcess::Options options;
+  options.bundle = bundle_;
+  TestProcess process(options);
+  struct Case {
+    std::string name;
+    int width;  // 0: no image
+  } cases[] = {
+      {"logo.png", 5},
+      {"logo", 5},
+      {"images/icon.png", 2},
+      {"images/../logo.png", 5},
+      {"photo.jpg", 4},
+      {"alias.png", 5},
+      {"missing.png", 0},
+      {"photo", 0},
+      {"readme.txt", 0},
+      {"images", 0},
+      {"", 0},
+      {"../outside/secret.png", 0},
+      {"images/../../outside/secret.png", 0},
+      {(outside_ / "secret.png").string(), 0},
+      {(bundle_ / "logo.png").string(), 0},
+      {"escape.png", 0},
+      {"linked/secret.png", 0},
+      {std::string("logo.png\0../x", 13), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = platform::imageNamed(c.name);
+    if (c.width == 0) {
+      EXPECT_FALSE(image);
+    } else {
+      ASSERT_TRUE(image);
+      EXPECT_EQ(image->width(), c.width);
+    }
+  }
+}
+
+}  // namespace
