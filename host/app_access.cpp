@@ -1,6 +1,10 @@
 #include "host/app_access.h"
 
+#include "payments/alipay/register_classes.h"
+#include "payments/wechat/register_classes.h"
 #include "platform/application.h"
+#include "plugins/register_classes.h"
+#include "push/register_classes.h"
 #include "shell/main.h"
 
 namespace host {
@@ -15,6 +19,12 @@ platform::WebView* mainWebView() {
   return &delegate->viewController()->webView();
 }
 
-void registerApplicationClasses() { shell::registerClasses(); }
+void registerApplicationClasses() {
+  shell::registerClasses();
+  wechat::registerClasses();
+  alipay::registerClasses();
+  plugins::registerClasses();
+  push::registerClasses();
+}
 
 }  // namespace host

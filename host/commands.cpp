@@ -38,6 +38,13 @@ long long integerOf(const std::string& argument) {
   return value;
 }
 
-void registerAllCommands(CommandRegistry& registry) { registerShellCommands(registry); }
+void registerAllCommands(CommandRegistry& registry) {
+  registerShellCommands(registry);
+  registerWeChatPayCommands(registry);
+  registerAlipayCommands(registry);
+  registerImCommands(registry);
+  registerPushCommands(registry);
+  registerPluginCommands(registry);
+}
 
 }  // namespace host

@@ -41,5 +41,10 @@ long long integerOf(const std::string& argument);
 // Adds every command of the application's roads.
 void registerAllCommands(CommandRegistry& registry);
 void registerShellCommands(CommandRegistry& registry);
+void registerWeChatPayCommands(CommandRegistry& registry);
+void registerAlipayCommands(CommandRegistry& registry);
+void registerImCommands(CommandRegistry& registry);
+void registerPushCommands(CommandRegistry& registry);
+void registerPluginCommands(CommandRegistry& registry);
 
 }  // namespace host

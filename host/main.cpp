@@ -13,7 +13,6 @@
 #include "host/commands.h"
 #include "host/script.h"
 #include "host/transcript.h"
-#include "platform/file_io.h"
 #include "platform/json.h"
 #include "platform/process.h"
 #include "platform/system_log.h"
@@ -36,8 +35,10 @@ void printUsage(const host::CommandRegistry& registry) {
       "  --home DIR    the application's home; made fresh in a temporary folder if not given\n"
       "  --show-log    prints the system log in the transcript\n\n"
       "Script lines (blank lines and lines starting with # are skipped):\n"
-      "  %-34s %s\n",
-      "launch <json>", "launch options; only as the first command");
+      "  %-34s %s\n  %-34s %s\n  %-34s %s\n",
+      "launch <json>", "launch options; only as the first command", "relaunch [json]",
+      "ends this run of the application and starts the next (with launch options)",
+      "include <file>", "the lines of another script");
   for (const auto& [name, command] : registry.all()) {
     std::printf("  %-34s %s\n", command.usage.c_str(), command.help.c_str());
   }
@@ -75,31 +76,42 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  auto text = platform::readFile(arguments->script);
-  if (!text) {
-    std::fprintf(stderr, "%s: cannot read the script\n", arguments->script.c_str());
+  auto script = host::loadScript(arguments->script);
+  if (!script.error.empty()) {
+    std::fprintf(stderr, "%s\n", script.error.c_str());
     return 2;
   }
-  auto lines = host::parseScript(*text);
+  auto& lines = script.lines;
+  auto where = [](const host::ScriptLine& line) {
+    return line.file + ":" + std::to_string(line.number) + ": ";
+  };
   platform::Json launchOptions = platform::Json::object();
   if (!lines.empty() && lines.front().command == "launch") {
     launchOptions = platform::Json::parse(lines.front().argument, nullptr, false);
     if (!launchOptions.is_object()) {
-      std::fprintf(stderr, "%s:%d: launch needs a JSON object of launch options\n",
-                   arguments->script.c_str(), lines.front().number);
+      std::fprintf(stderr, "%slaunch needs a JSON object of launch options\n",
+                   where(lines.front()).c_str());
       return 2;
     }
     lines.erase(lines.begin());
   }
   for (const auto& line : lines) {
     const host::Command* command = registry.find(line.command);
-    std::optional<std::string> problem =
-        command ? command->check(line.argument)
-                : std::optional<std::string>("unknown command '" + line.command + "'");
-    if (line.command == "launch") problem = "launch may only be the first command";
+    std::optional<std::string> problem;
+    if (line.command == "launch") {
+      problem = "launch may only be the first command";
+    } else if (line.command == "relaunch") {
+      if (!line.argument.empty() &&
+          !platform::Json::parse(line.argument, nullptr, false).is_object()) {
+        problem = "relaunch takes nothing or a JSON object of launch options";
+      }
+    } else if (command == nullptr) {
+      problem = "unknown command '" + line.command + "'";
+    } else {
+      problem = command->check(line.argument);
+    }
     if (problem) {
-      std::fprintf(stderr, "%s:%d: %s\n", arguments->script.c_str(), line.number,
-                   problem->c_str());
+      std::fprintf(stderr, "%s%s\n", where(line).c_str(), problem->c_str());
       return 2;
     }
   }
@@ -124,8 +136,13 @@ int main(int argc, char** argv) {
   });
   host::startTranscript();
 
+  // Each pass is one run of the application process; "relaunch" ends it and starts the next
+  // over the same home, as when the user quits the application and opens it again.
   int status = 0;
-  {
+  std::size_t next = 0;
+  bool relaunch = true;
+  while (relaunch && status == 0) {
+    relaunch = false;
     platform::ProcessOptions options;
     options.appHome = std::filesystem::absolute(home);
     options.bundlePath = std::filesystem::absolute(arguments->bundle);
@@ -137,13 +154,20 @@ int main(int argc, char** argv) {
     loop.post([&] {
       host::printNote("launched; the start page is loaded");
       loop.runUntilIdle();
-      for (const auto& line : lines) {
+      for (; next < lines.size(); ++next) {
+        const auto& line = lines[next];
         host::printScriptLine(line.number, line.command, line.argument);
+        if (line.command == "relaunch") {
+          launchOptions = line.argument.empty() ? platform::Json::object()
+                                                : platform::Json::parse(line.argument);
+          relaunch = true;
+          ++next;
+          break;
+        }
         auto failure = registry.find(line.command)->run(line.argument);
         loop.runUntilIdle();
         if (failure) {
-          std::fprintf(stderr, "%s:%d: %s\n", arguments->script.c_str(), line.number,
-                       failure->c_str());
+          std::fprintf(stderr, "%s%s\n", where(line).c_str(), failure->c_str());
           status = 1;
           break;
         }

@@ -1,7 +1,11 @@
 #include "host/script.h"
 
+#include "platform/file_io.h"
+
 namespace host {
 namespace {
+constexpr int kDeepestInclude = 8;
+
 std::string_view trimmed(std::string_view text) {
   const char* blanks = " \t\r";
   auto first = text.find_first_not_of(blanks);
@@ -9,9 +13,33 @@ std::string_view trimmed(std::string_view text) {
   auto last = text.find_last_not_of(blanks);
   return text.substr(first, last - first + 1);
 }
+
+bool load(const std::filesystem::path& path, int depth, LoadedScript& out) {
+  auto text = platform::readFile(path);
+  if (!text) {
+    out.error = path.string() + ": cannot read the script";
+    return false;
+  }
+  for (auto& line : parseScript(*text, path.string())) {
+    if (line.command != "include") {
+      out.lines.push_back(std::move(line));
+      continue;
+    }
+    if (depth >= kDeepestInclude) {
+      out.error = line.file + ":" + std::to_string(line.number) + ": includes nest too deep";
+      return false;
+    }
+    if (line.argument.empty()) {
+      out.error = line.file + ":" + std::to_string(line.number) + ": include needs a file";
+      return false;
+    }
+    if (!load(path.parent_path() / line.argument, depth + 1, out)) return false;
+  }
+  return true;
+}
 }  // namespace
 
-std::vector<ScriptLine> parseScript(std::string_view text) {
+std::vector<ScriptLine> parseScript(std::string_view text, const std::string& file) {
   std::vector<ScriptLine> lines;
   int number = 0;
   std::size_t start = 0;
@@ -24,12 +52,19 @@ std::vector<ScriptLine> parseScript(std::string_view text) {
     if (line.empty() || line[0] == '#') continue;
     auto space = line.find_first_of(" \t");
     ScriptLine parsed;
+    parsed.file = file;
     parsed.number = number;
     parsed.command = std::string(line.substr(0, space));
     if (space != std::string_view::npos) parsed.argument = std::string(trimmed(line.substr(space)));
     lines.push_back(std::move(parsed));
   }
   return lines;
+}
+
+LoadedScript loadScript(const std::filesystem::path& path) {
+  LoadedScript out;
+  if (!load(path, 0, out)) out.lines.clear();
+  return out;
 }
 
 }  // namespace host

@@ -38,6 +38,9 @@ class AppDelegate : public platform::ApplicationDelegate,
                                                    platform::Window* window) override;
   void applicationDidReceiveMemoryWarning(platform::Application& application) override;
 
+  // A message the IM library received while connected.
+  void didReceiveImMessage(const clients::ImMessage& message) override;
+
   void registerEaseMobDelegate();
   void unRegisterEaseMobDelegate();
 

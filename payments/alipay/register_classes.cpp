@@ -1,0 +1,7 @@
+#include "payments/alipay/register_classes.h"
+
+namespace alipay {
+
+void registerClasses() {}
+
+}  // namespace alipay

@@ -1,0 +1,7 @@
+#include "payments/wechat/register_classes.h"
+
+namespace wechat {
+
+void registerClasses() {}
+
+}  // namespace wechat

@@ -1,0 +1,7 @@
+#include "plugins/register_classes.h"
+
+namespace plugins {
+
+void registerClasses() {}
+
+}  // namespace plugins

@@ -1,0 +1,7 @@
+#include "push/register_classes.h"
+
+namespace push {
+
+void registerClasses() {}
+
+}  // namespace push
