@@ -39,7 +39,8 @@ class AppHarness {
   // The value of a page expression, through JSON.
   platform::Json pageValue(const std::string& expression);
   // Runs a plug-in action as the page does (app.call), then lets the run loop settle.
-  void call(const std::string& service, const std::string& action, const platform::Json& args);
+  void call(const std::string& service, const std::string& action,
+            const platform::Json& args = platform::Json::array());
   // The page's answers to app.call, in order: {service, action, ok, message}.
   platform::Json answers() { return pageValue("app.answers"); }
   // What the page functions received, in order: {call, args}.

@@ -1,6 +1,7 @@
 #include "tests/support/test_process.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include "platform/system_log.h"
@@ -22,6 +23,25 @@ std::filesystem::path makeTempDir(const std::string& prefix) {
                 (prefix + "-" + std::to_string(random()) + std::to_string(random()));
     if (std::filesystem::create_directories(path)) return path;
   }
+}
+
+std::filesystem::path copySampleBundle(
+    const std::filesystem::path& folder,
+    const std::function<void(platform::Json& config, platform::Json& settings)>& edit) {
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy(sampleBundle(), folder,
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+  auto read = [](const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return platform::Json::parse(in);
+  };
+  platform::Json config = read(folder / "config.json");
+  platform::Json settings = read(folder / "settings.json");
+  edit(config, settings);
+  std::ofstream(folder / "config.json") << config.dump(2);
+  std::ofstream(folder / "settings.json") << settings.dump(2);
+  return folder;
 }
 
 TestProcess::TestProcess() : TestProcess(Options{}) {}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,11 @@ std::filesystem::path sourceDir();
 std::filesystem::path sampleBundle();
 // A new empty temporary folder.
 std::filesystem::path makeTempDir(const std::string& prefix);
+// A copy of the sample bundle in `folder`, with its config.json and settings.json changed by
+// `edit` (either may be left alone).
+std::filesystem::path copySampleBundle(
+    const std::filesystem::path& folder,
+    const std::function<void(platform::Json& config, platform::Json& settings)>& edit);
 
 struct TraceLine {
   std::string who;

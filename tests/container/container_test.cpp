@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "container/container_config.h"
+#include "container/notifications.h"
+#include "container/plugin_host.h"
+#include "container/plugin_registry.h"
+#include "platform/process.h"
+#include "shell/bridge/plugin_result.h"
+#include "tests/support/app_harness.h"
+
+namespace {
+
+using shell::bridge::PluginCommand;
+using shell::bridge::PluginResult;
+using testing_support::AppHarness;
+
+class EchoPlugin : public container::Plugin {
+ public:
+  void echo(const PluginCommand& command) {
+    pluginHost().sendResult(PluginResult::ok(command.arguments.dump()), command.callbackId);
+  }
+  void later(const PluginCommand& command) {
+    auto self = shared_from_this();
+    pluginHost().runOnBackgroundQueue([self, command] {
+      workerThread = std::this_thread::get_id();
+      self->pluginHost().sendResult(PluginResult::ok("from the queue"), command.callbackId);
+    });
+  }
+  void nothing(const PluginCommand& command) {
+    pluginHost().sendResult(PluginResult::error(std::nullopt), command.callbackId);
+  }
+  void fails(const PluginCommand&) { platform::Json().at("missing"); }
+  static inline std::thread::id workerThread;
+};
+
+class ContainerTest : public ::testing::Test {
+ protected:
+  static AppHarness::Options options(const std::filesystem::path& folder) {
+    AppHarness::Options options;
+    options.process.bundle = testing_support::copySampleBundle(
+        folder, [](platform::Json& config, platform::Json&) {
+          config["plugins"]["Echo"] = "TestEcho";
+          config["plugins"]["Ghost"] = "NoSuchClass";
+        });
+    options.launch = false;
+    return options;
+  }
+  void SetUp() override {
+    container::PluginRegistry::shared().addClass<EchoPlugin>(
+        "TestEcho", {{"echo", &EchoPlugin::echo},
+                     {"later", &EchoPlugin::later},
+                     {"nothing", &EchoPlugin::nothing},
+                     {"fails", &EchoPlugin::fails}});
+    app.launch();
+  }
+  void TearDown() override { std::filesystem::remove_all(bundleFolder); }
+
+  std::filesystem::path bundleFolder = testing_support::makeTempDir("kestrane-bundle");
+  AppHarness app{options(bundleFolder)};
+};
+
+TEST_F(ContainerTest, PluginLookupIgnoresCaseAndKeepsOneInstance) {
+  auto& controller = app.viewController();
+  auto first = controller.pluginForService("Echo");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(controller.pluginForService("ECHO"), first);
+  EXPECT_EQ(controller.pluginForService("echo"), first);
+  EXPECT_EQ(&first->webView(), &controller.webView());
+  EXPECT_FALSE(controller.pluginForService("Unmapped"));
+  EXPECT_FALSE(controller.pluginForService("Ghost")) << "mapped to a class nobody made";
+}
+
+TEST_F(ContainerTest, CommandsRunLaterAndAnswerTheirOwnCallbacks) {
+  app.page("app.call('Echo', 'echo', ['a', 1, null, {\"k\": \"\\u4e2d\\ud83d\\ude00\"}])");
+  EXPECT_EQ(app.pageValue("app.answers.length"), 0) << "never inside the page's own call";
+  app.runUntilIdle();
+  app.call("Echo", "later", platform::Json::array());
+  app.call("Echo", "nothing", platform::Json::array());
+  auto answers = app.answers();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0]["message"], "[\"a\",1,null,{\"k\":\"中😀\"}]");
+  EXPECT_EQ(answers[1]["message"], "from the queue");
+  EXPECT_NE(EchoPlugin::workerThread, std::this_thread::get_id());
+  EXPECT_EQ(answers[2]["ok"], false);
+  EXPECT_TRUE(answers[2]["message"].is_null());
+}
+
+TEST_F(ContainerTest, BadCommandsAreAnsweredWithAnErrorAndNothingBreaks) {
+  struct Case {
+    const char* call;
+    const char* message;
+  } cases[] = {
+      {"app.call('Nobody', 'x', [])", "No plug-in is mapped to the service 'Nobody'"},
+      {"app.call('Echo', 'nosuch', [])", "The service 'Echo' has no action 'nosuch'"},
+      {"app.call('Echo', 'echo', 'not a list')", "Invalid command: the arguments must be a list"},
+      {"app.call('', 'echo', [])",
+       "Invalid command: the service and the action must be non-empty texts"},
+      {"var a = []; a.push(a); app.call('Echo', 'echo', a)", "Invalid command: the arguments"},
+      {"app.call('Echo', 'fails', [])", "The action failed"},
+      {"__native.postMessage('hybrid', '{not json')", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    app.page("app.answers = []");
+    app.page(c.call);
+    app.runUntilIdle();
+    if (c.message == nullptr) continue;
+    auto answers = app.answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]["ok"], false);
+    EXPECT_EQ(answers[0]["message"].get<std::string>().rfind(c.message, 0), 0u)
+        << answers[0]["message"];
+  }
+  app.call("Echo", "echo", {"still works"});
+  EXPECT_EQ(app.answers().back()["message"], "[\"still works\"]");
+}
+
+TEST_F(ContainerTest, OpenUrlNotificationReachesThePage) {
+  platform::NotificationCenter::defaultCenter().post(
+      {container::kPluginHandleOpenUrlNotification, std::string("wx://pay/?a='\"\n"),
+       std::nullopt});
+  auto received = app.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0]["call"], "handleOpenURL");
+  EXPECT_EQ(received[0]["args"][0], "wx://pay/?a='\"\n");
+}
+
+TEST(ContainerConfigTest, MissingOrMalformedFileGivesDefaults) {
+  testing_support::TestProcess process;
+  auto folder = process.home() / "bundle";
+  std::filesystem::create_directories(folder);
+  auto config = container::loadContainerConfig(folder);
+  EXPECT_EQ(config.startPage, "index.html");
+  EXPECT_TRUE(config.pluginClasses.empty());
+  std::ofstream(folder / "config.json") << "[1,2";
+  EXPECT_TRUE(container::loadContainerConfig(folder).pluginClasses.empty());
+  std::ofstream(folder / "config.json") << R"({"startPage": "a.html", "plugins": {"WxPay": "W", "X": 3}})";
+  config = container::loadContainerConfig(folder);
+  EXPECT_EQ(config.startPage, "a.html");
+  EXPECT_EQ(config.classForService("WXPAY"), "W");
+  EXPECT_FALSE(config.classForService("X"));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "platform/web_view.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "platform/url.h"
+#include "tests/support/test_process.h"
+
+namespace {
+
+using testing_support::TestProcess;
+
+class RecordingDelegate : public platform::WebViewDelegate {
+ public:
+  bool shouldStartLoadWithRequest(platform::WebView&, const platform::UrlRequest& request,
+                                  platform::NavigationType) override {
+    asked.push_back(request.url);
+    return allow;
+  }
+  void webViewDidStartLoad(platform::WebView&) override { events.push_back("start"); }
+  void webViewDidFinishLoad(platform::WebView&) override { events.push_back("finish"); }
+  void didFailLoadWithError(platform::WebView&, const platform::Error&) override {
+    events.push_back("fail");
+  }
+  bool allow = true;
+  std::vector<std::string> asked;
+  std::vector<std::string> events;
+};
+
+class WebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = process.home() / "site";
+    std::filesystem::create_directories(folder / "js");
+    write("js/one.js", "order.push('src one');");
+    write("index.html",
+          "<html><head><script>var order = order || []; order.push('inline head');</script>"
+          "<script src='js/one.js'></script><script type='text/template'>order.push('x')</script>"
+          "</head><body><script>order.push('inline body');</script>"
+          "<script src='js/missing.js'></script><script>order.push('after missing');</script>"
+          "</body></html>");
+    write("other.html", "<script>var page = 'other';</script>");
+    view.setDelegate(&delegate);
+    view.setDocumentStartScript("var order = ['start script'];");
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(folder / name) << text;
+  }
+  std::string url(const std::string& name) { return platform::fileUrlOf(folder / name); }
+
+  TestProcess process;
+  std::filesystem::path folder;
+  RecordingDelegate delegate;
+  platform::WebView view;
+};
+
+TEST_F(WebViewTest, LoadRunsTheStartScriptThenThePageScriptsInDocumentOrder) {
+  view.loadRequest({url("index.html")});
+  EXPECT_EQ(view.evaluate("order.join('|')").text,
+            "start script|inline head|src one|inline body|after missing");
+  EXPECT_EQ(delegate.events, (std::vector<std::string>{"start", "finish"}));
+  EXPECT_EQ(delegate.asked, (std::vector<std::string>{url("index.html")}));
+}
+
+TEST_F(WebViewTest, EvaluationAnswersTheResultOrTheError) {
+  EXPECT_EQ(view.evaluate("1 + 2").text, "3");
+  EXPECT_TRUE(view.evaluate("undefined").ok);
+  EXPECT_EQ(view.evaluate("undefined").text, "");
+  auto failed = view.evaluate("nosuchname.x");
+  EXPECT_FALSE(failed.ok);
+  EXPECT_NE(failed.text.find("ReferenceError"), std::string::npos);
+  auto syntax = view.evaluate("function (");
+  EXPECT_FALSE(syntax.ok);
+  EXPECT_EQ(view.evaluate("'\\ud83d\\ude00 \\u4e2d'").text, "\xF0\x9F\x98\x80 \xE4\xB8\xAD");
+}
+
+TEST_F(WebViewTest, PageNavigationAsksTheDelegateFirst) {
+  view.loadRequest({url("index.html")});
+  delegate.allow = false;
+  view.evaluate("location.href = 'other.html'");
+  EXPECT_EQ(view.evaluate("typeof page").text, "undefined") << "never inside the page's call";
+  process.runUntilIdle();
+  EXPECT_EQ(delegate.asked.back(), url("other.html"));
+  EXPECT_EQ(view.url(), url("index.html"));
+
+  delegate.allow = true;
+  view.evaluate("location.href = 'other.html'");
+  process.runUntilIdle();
+  EXPECT_EQ(view.evaluate("page").text, "other");
+  EXPECT_EQ(delegate.events.back(), "finish");
+}
+
+TEST_F(WebViewTest, HashNavigationKeepsThePageAndLoadsNothing) {
+  view.loadRequest({url("index.html")});
+  view.evaluate("var kept = 42; location.hash = '#/a%5Bb';");
+  process.runUntilIdle();
+  EXPECT_EQ(delegate.asked.back(), url("index.html") + "#/a%5Bb");
+  EXPECT_EQ(view.evaluate("kept + ' ' + location.hash").text, "42 #/a%5Bb");
+  EXPECT_EQ(delegate.events.size(), 2u) << "one load only";
+}
+
+TEST_F(WebViewTest, AMissingOrRemotePageFailsAndKeepsTheCurrentOne) {
+  view.loadRequest({url("index.html")});
+  view.loadRequest({url("missing.html")});
+  view.loadRequest({"https://example.com/"});
+  EXPECT_EQ(delegate.events,
+            (std::vector<std::string>{"start", "finish", "start", "fail", "start", "fail"}));
+  EXPECT_EQ(view.url(), url("index.html"));
+}
+
+TEST_F(WebViewTest, MessageHandlersAnswerThePage) {
+  std::string got;
+  view.addMessageHandler("echo", [&](const std::string& message) {
+    got = message;
+    return "re:" + message;
+  });
+  EXPECT_EQ(view.evaluate("__native.postMessage('echo', 'hi')").text, "re:hi");
+  EXPECT_EQ(got, "hi");
+  auto unknown = view.evaluate("__native.postMessage('nobody', 'hi')");
+  EXPECT_FALSE(unknown.ok);
+  view.addMessageHandler("throws", [](const std::string&) -> std::string {
+    throw std::runtime_error("boom");
+  });
+  EXPECT_FALSE(view.evaluate("__native.postMessage('throws', '')").ok);
+}
+
+TEST_F(WebViewTest, TimersRunOnTheRunLoopAndConsoleGoesToTheLog) {
+  view.loadRequest({url("index.html")});
+  view.evaluate("var fired = []; setTimeout(function (a) { fired.push(a); console.log('t', a); },"
+                " 0, 'x'); var gone = setTimeout(function () { fired.push('no'); }, 0);"
+                " clearTimeout(gone);");
+  EXPECT_EQ(view.evaluate("fired.length").text, "0");
+  process.runUntilIdle();
+  EXPECT_EQ(view.evaluate("fired.join()").text, "x");
+  EXPECT_TRUE(process.logContains("console: t x"));
+}
+
+TEST_F(WebViewTest, BackgroundColourIsAProperty) {
+  EXPECT_EQ(view.backgroundColor(), platform::Color::white());
+  view.setBackgroundColor(platform::Color::black());
+  EXPECT_EQ(view.backgroundColor(), platform::Color::black());
+  EXPECT_TRUE(view.isOpaque());
+}
+
+}  // namespace
