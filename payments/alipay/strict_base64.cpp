@@ -1,14 +1,29 @@
 // The strict Base64 decoder: a checking pass that counts, then a decoding pass.
 #include "payments/alipay/strict_base64.h"
 
+#include <array>
 #include <limits>
 
 #include "payments/alipay/base64_alphabet.h"
 
 namespace alipay {
 
-using base64_alphabet::kNotInAlphabet;
-using base64_alphabet::kValues;
+namespace {
+
+// What each source byte is to this decoder: a six-bit value, or one of these classes.
+constexpr std::uint8_t kPad = 64;
+constexpr std::uint8_t kLineFeed = 65;
+constexpr std::uint8_t kCarriageReturn = 66;
+
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+  std::array<std::uint8_t, 256> classes = base64_alphabet::kValues;
+  classes['='] = kPad;
+  classes['\n'] = kLineFeed;
+  classes['\r'] = kCarriageReturn;
+  return classes;
+}();
+
+}  // namespace
 
 std::int32_t decodeBase64Buffer(std::uint8_t* destination, std::int32_t& size,
                                 const std::uint8_t* source, std::int32_t sourceLength) {
@@ -18,13 +33,16 @@ std::int32_t decodeBase64Buffer(std::uint8_t* destination, std::int32_t& size,
   std::int64_t characters = 0;
   int pads = 0;
   for (std::int64_t i = 0; i < length; ++i) {
-    std::uint8_t c = source[i];
-    if (c == '\n') continue;
-    if (c == '\r' && i + 1 < length && source[i + 1] == '\n') continue;
-    if (c == '=') {
+    const std::uint8_t value = kClasses[source[i]];
+    if (value < 64) {
+      if (pads > 0) return kBase64InvalidCharacter;
+    } else if (value == kPad) {
       if (pads == 2) return kBase64InvalidCharacter;
       ++pads;
-    } else if (kValues[c] == kNotInAlphabet || pads > 0) {
+    } else if (value == kLineFeed ||
+               (value == kCarriageReturn && i + 1 < length && source[i + 1] == '\n')) {
+      continue;
+    } else {
       return kBase64InvalidCharacter;
     }
     ++characters;
@@ -42,11 +60,23 @@ std::int32_t decodeBase64Buffer(std::uint8_t* destination, std::int32_t& size,
   std::uint32_t group = 0;
   int inGroup = 0;
   int keep = 3;
-  for (std::int64_t i = 0; i < length; ++i) {
-    std::uint8_t c = source[i];
-    if (c == '\r' || c == '\n') continue;
-    if (c == '=') --keep;
-    group = (group << 6) | (c == '=' ? 0u : kValues[c]);
+  for (std::int64_t i = 0; i < length;) {
+    if (inGroup == 0 && i + 4 <= length) {
+      const std::uint32_t a = kClasses[source[i]], b = kClasses[source[i + 1]],
+                          c = kClasses[source[i + 2]], d = kClasses[source[i + 3]];
+      if ((a | b | c | d) < 64) {
+        const std::uint32_t whole = a << 18 | b << 12 | c << 6 | d;
+        *out++ = static_cast<std::uint8_t>(whole >> 16);
+        *out++ = static_cast<std::uint8_t>(whole >> 8);
+        *out++ = static_cast<std::uint8_t>(whole);
+        i += 4;
+        continue;
+      }
+    }
+    const std::uint8_t value = kClasses[source[i++]];
+    if (value == kLineFeed || value == kCarriageReturn) continue;
+    if (value == kPad) --keep;
+    group = (group << 6) | (value == kPad ? 0u : value);
     if (++inGroup == 4) {
       if (keep >= 1) *out++ = static_cast<std::uint8_t>(group >> 16);
       if (keep >= 2) *out++ = static_cast<std::uint8_t>(group >> 8);

@@ -56,7 +56,8 @@ TEST(Base64, EveryByteValueRoundTrips) {
   }
 }
 
-// The destination is exactly `capacity` bytes on the heap, so a write past it is caught.
+// Source and destination are heap blocks of their exact sizes, so the sanitizer build
+// catches a read or write past either.
 TEST(StrictBase64, DecodesIntoTheCallersBuffer) {
   struct Case {
     const char* name;
@@ -71,6 +72,7 @@ TEST(StrictBase64, DecodesIntoTheCallersBuffer) {
       {"two and two pads", "QQ==", 3, 0, 1, "A"},
       {"line feeds skipped", "QU\nJD\nRA\n==\n", 6, 0, 4, "ABCD"},
       {"CR LF skipped", "QUJD\r\nRA==\r\n", 6, 0, 4, "ABCD"},
+      {"group across a line break", "QU\nJDQUJD", 6, 0, 6, "ABCABC"},
       {"six characters write one group", "QUJDRE", 5, 0, 3, "ABC"},
       {"three characters write nothing", "QUJ", 3, 0, 0, ""},
       {"large buffer decodes in one call", "QUJDRA==", 100, 0, 4, "ABCD"},
@@ -95,8 +97,9 @@ TEST(StrictBase64, DecodesIntoTheCallersBuffer) {
     auto buffer = std::make_unique<std::uint8_t[]>(c.capacity > 0 ? c.capacity : 1);
     std::memset(buffer.get(), 0xEE, c.capacity > 0 ? c.capacity : 1);
     std::int32_t size = c.capacity;
-    std::int32_t code = decodeBase64Buffer(buffer.get(), size,
-                                           reinterpret_cast<const std::uint8_t*>(c.source.data()),
+    auto source = std::make_unique<std::uint8_t[]>(c.source.size());
+    std::memcpy(source.get(), c.source.data(), c.source.size());
+    std::int32_t code = decodeBase64Buffer(buffer.get(), size, source.get(),
                                            static_cast<std::int32_t>(c.source.size()));
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(size, c.size);
