@@ -1,0 +1,104 @@
+// The lenient Base64 decoder and the line-breaking encoder for byte data.
+#include "payments/alipay/base64_additions.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+
+#include "payments/alipay/base64_alphabet.h"
+#include "payments/alipay/openssl_base64.h"
+
+namespace alipay {
+
+using base64_alphabet::kNotInAlphabet;
+using base64_alphabet::kValues;
+
+Data initWithBase64EncodedString(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return {};
+  }
+  // At most three bytes per four characters, and two more for a pad's flush.
+  Data out(text.size() / 4 * 3 + 3);
+  std::uint8_t* at = out.data();
+  std::uint32_t group = 0;
+  int inGroup = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t length = text.size();
+  for (std::size_t i = 0; i < length;) {
+    if (inGroup == 0 && i + 4 <= length) {
+      const std::uint32_t a = kValues[bytes[i]], b = kValues[bytes[i + 1]],
+                          c = kValues[bytes[i + 2]], d = kValues[bytes[i + 3]];
+      if ((a | b | c | d) < 64) {
+        const std::uint32_t whole = a << 18 | b << 12 | c << 6 | d;
+        *at++ = static_cast<std::uint8_t>(whole >> 16);
+        *at++ = static_cast<std::uint8_t>(whole >> 8);
+        *at++ = static_cast<std::uint8_t>(whole);
+        i += 4;
+        continue;
+      }
+    }
+    const std::uint8_t c = bytes[i++];
+    if (c == '=') {
+      // A pad ends the text: flush the bytes that the pending values complete.
+      switch (inGroup) {
+        case 1:
+          *at++ = static_cast<std::uint8_t>(group << 2);
+          break;
+        case 2:
+          *at++ = static_cast<std::uint8_t>(group >> 4);
+          break;
+        case 3:
+          *at++ = static_cast<std::uint8_t>(group >> 10);
+          *at++ = static_cast<std::uint8_t>(group >> 2);
+          break;
+      }
+      break;
+    }
+    const std::uint8_t value = kValues[c];
+    if (value == kNotInAlphabet) continue;
+    group = (group << 6) | value;
+    if (++inGroup == 4) {
+      *at++ = static_cast<std::uint8_t>(group >> 16);
+      *at++ = static_cast<std::uint8_t>(group >> 8);
+      *at++ = static_cast<std::uint8_t>(group);
+      group = 0;
+      inGroup = 0;
+    }
+  }
+  out.resize(static_cast<std::size_t>(at - out.data()));
+  return out;
+}
+
+Data dataWithBase64EncodedString(std::string_view text) {
+  return initWithBase64EncodedString(text);
+}
+
+std::string base64EncodingWithLineLength(const Data& data, std::uint32_t lineLength) {
+  if (lineLength == 0) return base64StringOfData(data);
+  // Line feeds fall only between groups of four, at the first group that reaches the length.
+  const std::size_t line = (static_cast<std::size_t>(lineLength) + 3) / 4 * 4;
+  const std::size_t bytesPerLine = line / 4 * 3;
+  // EVP_EncodeBlock takes an int count; whole groups of three keep the pieces joinable.
+  constexpr std::size_t kChunk = 3 * (1u << 28);
+  // Room for every character, every line feed and the zero that EVP_EncodeBlock appends.
+  std::string out((data.size() + 2) / 3 * 4 + data.size() / bytesPerLine + 1, '\0');
+  auto* at = reinterpret_cast<unsigned char*>(out.data());
+  for (std::size_t done = 0; done < data.size();) {
+    const std::size_t n = std::min(bytesPerLine, data.size() - done);
+    for (std::size_t piece = 0; piece < n;) {
+      const std::size_t m = std::min(kChunk, n - piece);
+      at += EVP_EncodeBlock(at, data.data() + done + piece, static_cast<int>(m));
+      piece += m;
+    }
+    done += n;
+    if (n == bytesPerLine) *at++ = '\n';
+  }
+  out.resize(static_cast<std::size_t>(at - reinterpret_cast<unsigned char*>(out.data())));
+  return out;
+}
+
+std::string base64Encoding(const Data& data) {
+  return base64EncodingWithLineLength(data, 0);
+}
+
+}  // namespace alipay

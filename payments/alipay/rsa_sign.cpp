@@ -1,0 +1,101 @@
+// RSA-SHA1 signing over OpenSSL's EVP interface.
+#include "payments/alipay/rsa_sign.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <climits>
+#include <memory>
+
+#include "platform/system_log.h"
+
+namespace alipay {
+namespace {
+
+struct BioFree {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct PkeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct PkeyCtxFree {
+  void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
+};
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using BioPtr = std::unique_ptr<BIO, BioFree>;
+using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
+using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+
+// Only an RSA key counts; an empty pass phrase keeps OpenSSL from ever prompting.
+PkeyPtr readRsaPrivateKey(BIO* bio) {
+  static char emptyPassPhrase[] = "";
+  PkeyPtr key(bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, emptyPassPhrase) : nullptr);
+  if (key && !EVP_PKEY_is_a(key.get(), "RSA")) key.reset();
+  return key;
+}
+
+bool keyChecks(EVP_PKEY* key) {
+  PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+  return ctx && EVP_PKEY_check(ctx.get()) == 1;
+}
+
+bool signSha1(EVP_PKEY* key, const std::uint8_t* message, std::size_t messageLength,
+              Data& signature, std::uint32_t& signatureLength) {
+  int size = EVP_PKEY_get_size(key);
+  if (size <= 0) return false;
+  signature.assign(static_cast<std::size_t>(size), 0);
+  MdCtxPtr ctx(EVP_MD_CTX_new());
+  EVP_PKEY_CTX* keyCtx = nullptr;
+  if (!ctx || EVP_DigestSignInit(ctx.get(), &keyCtx, EVP_sha1(), nullptr, key) != 1) return false;
+  if (EVP_PKEY_CTX_set_rsa_padding(keyCtx, RSA_PKCS1_PADDING) != 1) return false;
+  static const std::uint8_t noBytes[1] = {0};
+  std::size_t length = signature.size();
+  if (EVP_DigestSign(ctx.get(), signature.data(), &length, messageLength ? message : noBytes,
+                     messageLength) != 1) {
+    return false;
+  }
+  signatureLength = static_cast<std::uint32_t>(length);
+  return true;
+}
+
+int signWithKeyFrom(BIO* bio, const std::uint8_t* message, std::int32_t messageLength,
+                    Data& signature, std::uint32_t& signatureLength) {
+  PkeyPtr key = readRsaPrivateKey(bio);
+  int result = 0;
+  if (!key) {
+    platform::log("rsa_private read error : private key is NULL");
+  } else if (messageLength >= 0 && (message || messageLength == 0) && keyChecks(key.get()) &&
+             signSha1(key.get(), message, static_cast<std::size_t>(messageLength), signature,
+                      signatureLength)) {
+    result = 1;
+  }
+  // Failures leave reasons on OpenSSL's thread queue; they must not leak into later calls.
+  ERR_clear_error();
+  return result;
+}
+
+}  // namespace
+
+int rsaSignWithKeyFile(const std::uint8_t* message, std::int32_t messageLength, Data& signature,
+                       std::uint32_t& signatureLength, const std::string& keyPath) {
+  BioPtr bio(BIO_new(BIO_s_file()));
+  if (bio && BIO_read_filename(bio.get(), keyPath.c_str()) != 1) bio.reset();
+  return signWithKeyFrom(bio.get(), message, messageLength, signature, signatureLength);
+}
+
+int rsaSignWithKeyText(const std::uint8_t* message, std::int32_t messageLength, Data& signature,
+                       std::uint32_t& signatureLength, std::string_view keyPem) {
+  BioPtr bio;
+  if (keyPem.size() <= static_cast<std::size_t>(INT_MAX)) {
+    bio.reset(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+  }
+  return signWithKeyFrom(bio.get(), message, messageLength, signature, signatureLength);
+}
+
+}  // namespace alipay
