@@ -197,6 +197,9 @@ TEST_F(PayRequestHandlerTest, FailedAnswersSetTheirCodeAndLines) {
        "服务器返回：\nInternal Server Error\n\n接口返回错误！！！\n" + failed},
       {"sign differs only in case", UnifiedOrderMode::lowerCaseSign, key, 1,
        "服务器返回签名验证错误！！！\n" + failed},
+      {"answer not UTF-8: read up to the bad bytes, so no sign", UnifiedOrderMode::notUtf8, key, 1,
+       "gen_sign=" + WXUtil::md5("return_code=SUCCESS&key=" + key) +
+           "\n   _sign=(null)\n服务器返回签名验证错误！！！\n" + failed},
       {"no prepay id: no code and no line of its own", UnifiedOrderMode::noPrepayId, key, 0,
        "key=***\n\n" + failed},
   };
