@@ -1,0 +1,205 @@
+// The synchronous HTTP client against the local sandbox: schemes, trust, headers on the wire,
+// redirects, time-outs and the URL cache.
+#include "platform/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "platform/trusted_certificates.h"
+#include "platform/url_cache.h"
+#include "sandbox/sandbox_server.h"
+#include "tests/support/test_process.h"
+
+namespace {
+
+using platform::HttpRequest;
+using platform::sendSynchronousRequest;
+using sandbox::SandboxServer;
+
+HttpRequest requestTo(std::string url, std::string method = "GET", std::string body = "") {
+  HttpRequest request;
+  request.method = std::move(method);
+  request.url = std::move(url);
+  request.body = std::move(body);
+  return request;
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tlsServer = SandboxServer::start({"unused-key", true}).release();
+    plainServer = SandboxServer::start({"unused-key", false}).release();
+    ASSERT_NE(tlsServer, nullptr);
+    ASSERT_NE(plainServer, nullptr);
+  }
+  static void TearDownTestSuite() {
+    delete tlsServer;
+    delete plainServer;
+  }
+  void SetUp() override { platform::addTrustedCertificatePem(tlsServer->certificatePem()); }
+
+  static std::map<std::string, std::string> headersOfLast(const std::string& path) {
+    std::map<std::string, std::string> headers;
+    auto requests = tlsServer->requests();
+    auto it = std::find_if(requests.rbegin(), requests.rend(),
+                           [&](const auto& r) { return r.path == path; });
+    if (it == requests.rend()) return headers;
+    for (const auto& [name, value] : it->headers) headers[name] = value;
+    return headers;
+  }
+
+  static SandboxServer* tlsServer;
+  static SandboxServer* plainServer;
+  testing_support::TestProcess process;
+};
+
+SandboxServer* HttpClientTest::tlsServer = nullptr;
+SandboxServer* HttpClientTest::plainServer = nullptr;
+
+TEST_F(HttpClientTest, SpeaksOnlyHttpAndHttps) {
+  tlsServer->serve("/hello", {200, "text/plain", "over tls", {}});
+  plainServer->serve("/hello", {200, "text/plain", "in the clear", {}});
+  struct Case {
+    std::string url;
+    std::optional<std::string> body;
+  };
+  const Case cases[] = {
+      {tlsServer->baseUrl() + "/hello", "over tls"},
+      {plainServer->baseUrl() + "/hello", "in the clear"},
+      {"ftp://127.0.0.1:" + std::to_string(plainServer->port()) + "/hello", std::nullopt},
+      {"file:///etc/hostname", std::nullopt},
+      {"gopher://127.0.0.1:" + std::to_string(plainServer->port()) + "/", std::nullopt},
+      {"dict://127.0.0.1:" + std::to_string(plainServer->port()) + "/", std::nullopt},
+      {"not a url at all", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto response = sendSynchronousRequest(requestTo(c.url));
+    ASSERT_EQ(response.has_value(), c.body.has_value());
+    if (response) {
+      EXPECT_EQ(response->status, 200);
+      EXPECT_EQ(response->body, *c.body);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, RefusesAPeerItDoesNotTrust) {
+  auto other = SandboxServer::start({"unused-key", true});
+  ASSERT_NE(other, nullptr);
+  other->serve("/hello", {200, "text/plain", "hi", {}});
+  EXPECT_FALSE(sendSynchronousRequest(requestTo(other->baseUrl() + "/hello")));
+  EXPECT_TRUE(other->requests().empty());
+}
+
+TEST_F(HttpClientTest, PostCarriesExactlyTheGivenHeaders) {
+  // Long enough that curl would otherwise ask "Expect: 100-continue".
+  std::string body(4000, 'x');
+  HttpRequest request = requestTo(tlsServer->baseUrl() + "/post-headers", "POST", body);
+  request.headers = {{"Content-Type", "text/xml"}, {"charset", "UTF-8"}};
+  auto response = sendSynchronousRequest(request);
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 404);
+
+  auto headers = headersOfLast("/post-headers");
+  std::map<std::string, std::string> expected = {
+      {"Accept", "*/*"},           {"Content-Length", "4000"}, {"Content-Type", "text/xml"},
+      {"Host", tlsServer->host()}, {"charset", "UTF-8"},
+  };
+  EXPECT_EQ(headers, expected);
+  auto requests = tlsServer->requests();
+  EXPECT_EQ(requests.back().method, "POST");
+  EXPECT_EQ(requests.back().body, body);
+}
+
+TEST_F(HttpClientTest, PostWithoutContentTypeSendsNone) {
+  ASSERT_TRUE(
+      sendSynchronousRequest(requestTo(tlsServer->baseUrl() + "/post-bare", "POST", "a=b")));
+  auto headers = headersOfLast("/post-bare");
+  EXPECT_EQ(headers.count("Content-Type"), 0u);
+  EXPECT_EQ(headers.count("Expect"), 0u);
+}
+
+TEST_F(HttpClientTest, RefusesHeadersThatWouldAddLines) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"X-Note", "a\r\nX-Injected: 1"},
+      {"X-Note\r\nX-Injected", "1"},
+      {"X:Note", "1"},
+      {"", "1"},
+  };
+  for (const auto& header : cases) {
+    SCOPED_TRACE(header.first + " / " + header.second);
+    HttpRequest request = requestTo(tlsServer->baseUrl() + "/never");
+    request.headers = {header};
+    EXPECT_FALSE(sendSynchronousRequest(request));
+  }
+  EXPECT_TRUE(headersOfLast("/never").empty());
+}
+
+TEST_F(HttpClientTest, FollowsRedirectsOnlyToHttpAndHttps) {
+  tlsServer->serve("/target", {200, "text/plain", "arrived", {}});
+  struct Case {
+    std::string location;
+    bool followed;
+  };
+  const Case cases[] = {
+      {tlsServer->baseUrl() + "/target", true},
+      {"/target", true},
+      {"ftp://127.0.0.1:" + std::to_string(plainServer->port()) + "/target", false},
+      {"file:///etc/passwd", false},
+      {"gopher://127.0.0.1:" + std::to_string(plainServer->port()) + "/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    tlsServer->serve("/moved", {302, "text/plain", "moved", {{"Location", c.location}}});
+    auto response = sendSynchronousRequest(requestTo(tlsServer->baseUrl() + "/moved"));
+    ASSERT_EQ(response.has_value(), c.followed);
+    if (response) {
+      EXPECT_EQ(response->body, "arrived");
+    }
+  }
+}
+
+TEST_F(HttpClientTest, GivesUpWhenThePeerStaysSilent) {
+  auto silent = SandboxServer::start({"unused-key", false});
+  ASSERT_NE(silent, nullptr);
+  silent->setUnifiedOrderMode(sandbox::UnifiedOrderMode::silence);
+  HttpRequest request = requestTo(silent->baseUrl() + "/pay/unifiedorder", "POST", "<xml/>");
+  request.timeout = std::chrono::milliseconds(300);
+  EXPECT_FALSE(sendSynchronousRequest(request));
+  EXPECT_EQ(silent->requests().size(), 1u);
+}
+
+TEST_F(HttpClientTest, StoresSuccessfulGetAnswersUnlessTold) {
+  tlsServer->serve("/cached", {200, "text/plain", "keep me", {}});
+  tlsServer->serve("/fresh", {200, "text/plain", "not me", {}});
+  tlsServer->serve("/missing", {404, "text/plain", "gone", {}});
+  auto& cache = platform::UrlCache::shared();
+  std::string cached = tlsServer->baseUrl() + "/cached";
+  std::string fresh = tlsServer->baseUrl() + "/fresh";
+  std::string missing = tlsServer->baseUrl() + "/missing";
+
+  HttpRequest uncached = requestTo(fresh);
+  uncached.ignoreCachedAnswers = true;
+  ASSERT_TRUE(sendSynchronousRequest(requestTo(cached)));
+  ASSERT_TRUE(sendSynchronousRequest(uncached));
+  ASSERT_TRUE(sendSynchronousRequest(requestTo(missing)));
+
+  EXPECT_EQ(cache.cachedResponse(cached), "keep me");
+  EXPECT_FALSE(cache.cachedResponse(fresh));
+  EXPECT_FALSE(cache.cachedResponse(missing));
+}
+
+TEST_F(HttpClientTest, LoadUrlContentGivesOnlySuccessfulBodies) {
+  tlsServer->serve("/image", {200, "image/png", std::string("\x89PNG\0\x01", 6), {}});
+  tlsServer->serve("/broken", {500, "text/plain", "oops", {}});
+  EXPECT_EQ(platform::loadUrlContent(tlsServer->baseUrl() + "/image"),
+            std::string("\x89PNG\0\x01", 6));
+  EXPECT_FALSE(platform::loadUrlContent(tlsServer->baseUrl() + "/broken"));
+  EXPECT_FALSE(platform::loadUrlContent("ftp://127.0.0.1/image"));
+}
+
+}  // namespace
