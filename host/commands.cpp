@@ -40,6 +40,7 @@ long long integerOf(const std::string& argument) {
 
 void registerAllCommands(CommandRegistry& registry) {
   registerShellCommands(registry);
+  registerSandboxCommands(registry);
   registerWeChatPayCommands(registry);
   registerAlipayCommands(registry);
   registerImCommands(registry);

@@ -41,6 +41,7 @@ long long integerOf(const std::string& argument);
 // Adds every command of the application's roads.
 void registerAllCommands(CommandRegistry& registry);
 void registerShellCommands(CommandRegistry& registry);
+void registerSandboxCommands(CommandRegistry& registry);
 void registerWeChatPayCommands(CommandRegistry& registry);
 void registerAlipayCommands(CommandRegistry& registry);
 void registerImCommands(CommandRegistry& registry);

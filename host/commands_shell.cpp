@@ -26,41 +26,41 @@ std::optional<std::string> evaluateInPage(const std::string& script) {
 }  // namespace
 
 void registerShellCommands(CommandRegistry& registry) {
-  registry.add("page", {"page <javascript>",
-                        "runs script in the page, as the user's action there would",
-                        someArgument, evaluateInPage});
-  registry.add("expect", {"expect <javascript>",
-                          "the expression must be true in the page, or the run fails",
-                          someArgument, [](const std::string& expression) {
-                            if (auto problem = needsPage()) return problem;
-                            auto result = mainWebView()->evaluate("!!(" + expression + ")");
-                            if (!result.ok) {
-                              return std::optional<std::string>("the page raised " + result.text);
-                            }
-                            if (result.text != "true") {
-                              return std::optional<std::string>("not true: " + expression);
-                            }
-                            return std::optional<std::string>();
-                          }});
+  registry.add("page",
+               {"page <javascript>", "runs script in the page, as the user's action there would",
+                someArgument, evaluateInPage});
+  registry.add("expect",
+               {"expect <javascript>", "the expression must be true in the page, or the run fails",
+                someArgument, [](const std::string& expression) {
+                  if (auto problem = needsPage()) return problem;
+                  auto result = mainWebView()->evaluate("!!(" + expression + ")");
+                  if (!result.ok) {
+                    return std::optional<std::string>("the page raised " + result.text);
+                  }
+                  if (result.text != "true") {
+                    return std::optional<std::string>("not true: " + expression);
+                  }
+                  return std::optional<std::string>();
+                }});
   registry.add("navigate", {"navigate <url>", "native code asks the main web view for a URL",
                             someArgument, [](const std::string& url) {
                               if (auto problem = needsPage()) return problem;
                               mainWebView()->loadRequest({url});
                               return std::optional<std::string>();
                             }});
-  registry.add("activate", {"activate", "the application becomes active", noArgument,
-                            [](const std::string&) {
-                              platform::Application::shared().activate();
-                              return std::optional<std::string>();
-                            }});
-  registry.add("resign", {"resign", "the application becomes inactive", noArgument,
-                          [](const std::string&) {
-                            platform::Application::shared().setApplicationState(
-                                platform::ApplicationState::Inactive);
-                            return std::optional<std::string>();
-                          }});
-  registry.add("background", {"background", "the application goes to the background",
-                              noArgument, [](const std::string&) {
+  registry.add("activate",
+               {"activate", "the application becomes active", noArgument, [](const std::string&) {
+                  platform::Application::shared().activate();
+                  return std::optional<std::string>();
+                }});
+  registry.add(
+      "resign",
+      {"resign", "the application becomes inactive", noArgument, [](const std::string&) {
+         platform::Application::shared().setApplicationState(platform::ApplicationState::Inactive);
+         return std::optional<std::string>();
+       }});
+  registry.add("background", {"background", "the application goes to the background", noArgument,
+                              [](const std::string&) {
                                 platform::Application::shared().setApplicationState(
                                     platform::ApplicationState::Background);
                                 return std::optional<std::string>();
@@ -82,23 +82,23 @@ void registerShellCommands(CommandRegistry& registry) {
                   }
                   return std::optional<std::string>();
                 }});
-  registry.add("share-choose", {"share-choose <target>", "the user picks a target on the sheet",
-                                someArgument, [](const std::string& target) {
-                                  if (!clients::ShareLibrary::shared().chooseTarget(target)) {
-                                    return std::optional<std::string>(
-                                        "no share sheet offers " + target);
-                                  }
-                                  return std::optional<std::string>();
-                                }});
-  registry.add("share-finish", {"share-finish <code>",
-                                "the share in progress ends with a response code (200 = shared)",
-                                integerArgument, [](const std::string& code) {
-                                  if (!clients::ShareLibrary::shared().finishShare(
-                                          static_cast<int>(integerOf(code)))) {
-                                    return std::optional<std::string>("no share is in progress");
-                                  }
-                                  return std::optional<std::string>();
-                                }});
+  registry.add("share-choose",
+               {"share-choose <target>", "the user picks a target on the sheet", someArgument,
+                [](const std::string& target) {
+                  if (!clients::ShareLibrary::shared().chooseTarget(target)) {
+                    return std::optional<std::string>("no share sheet offers " + target);
+                  }
+                  return std::optional<std::string>();
+                }});
+  registry.add(
+      "share-finish",
+      {"share-finish <code>", "the share in progress ends with a response code (200 = shared)",
+       integerArgument, [](const std::string& code) {
+         if (!clients::ShareLibrary::shared().finishShare(static_cast<int>(integerOf(code)))) {
+           return std::optional<std::string>("no share is in progress");
+         }
+         return std::optional<std::string>();
+       }});
   registry.add("wait", {"wait <milliseconds>", "lets time pass (timers run)", integerArgument,
                         [](const std::string& ms) {
                           platform::mainRunLoop().runFor(std::chrono::milliseconds(integerOf(ms)));

@@ -1,7 +1,7 @@
 // The host program: starts the application from a bundle as the platform would, feeds it the
 // outside events of a script and prints a transcript of what the native side did.
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include <cstring>
 #include <filesystem>
@@ -11,6 +11,7 @@
 
 #include "host/app_access.h"
 #include "host/commands.h"
+#include "host/sandbox_access.h"
 #include "host/script.h"
 #include "host/transcript.h"
 #include "platform/json.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
     options.launchOptions = launchOptions;
     platform::Process process(options);
     host::registerApplicationClasses();
+    host::trustRunningSandbox();
 
     auto& loop = process.mainRunLoop();
     loop.post([&] {
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
     int platformStatus = shell::main(argc, argv);
     if (platformStatus != 0) status = platformStatus;
   }
+  host::stopSandbox();
   platform::setTraceSink(nullptr);
   platform::setLogSink(nullptr);
   host::printNote(status == 0 ? "script done" : "script failed");

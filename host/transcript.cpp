@@ -49,6 +49,8 @@ void printScriptLine(int number, std::string_view command, std::string_view argu
   printLine(shortened(line));
 }
 
-void printNote(std::string_view text) { printLine(text); }
+void printNote(std::string_view text) {
+  printLine(text);
+}
 
 }  // namespace host

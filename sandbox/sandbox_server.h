@@ -39,6 +39,8 @@ class SandboxServer {
     // The merchant's API key that request signs are checked against and answers signed with.
     std::string merchantKey;
     bool tls = true;
+    // The port on 127.0.0.1; 0 for any free one.
+    int port = 0;
   };
 
   // Starts listening; none when the certificate or the socket cannot be made.
