@@ -29,7 +29,9 @@ class PushPluginTest : public ::testing::Test {
     return std::dynamic_pointer_cast<push::PushPlugin>(
         app_.viewController().pluginForService("PushPlugin"));
   }
-  void registerWith(const Json& options) { app_.call("PushPlugin", "register", Json::array({options})); }
+  void registerWith(const Json& options) {
+    app_.call("PushPlugin", "register", Json::array({options}));
+  }
   void deliverWhile(ApplicationState state, const Json& notification) {
     ASSERT_TRUE(PushService::shared().deliverRemoteNotification(notification, state));
     app_.runUntilIdle();
