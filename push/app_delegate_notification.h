@@ -51,7 +51,7 @@ class AppDelegateNotification : public shell::AppDelegateExtension {
 
  private:
   std::optional<platform::Json> launchNotification_;
-  // The observation outlives nothing: once this extension is gone it does nothing.
+  // The observation is never removed; once this extension is gone it does nothing.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
