@@ -2,6 +2,7 @@
 
 #include <duktape.h>
 
+#include <cassert>
 #include <cstdlib>
 #include <string>
 
@@ -269,6 +270,8 @@ bool WebView::runScript(std::string_view source, const std::string& name) {
 }
 
 EvaluationResult WebView::evaluate(std::string_view script) {
+  // The engine is single-threaded: pages are only ever touched from the main thread.
+  assert(!Process::exists() || mainRunLoop().isMainThread());
   EvaluationResult result;
   result.ok = duk_peval_lstring(ctx_, script.data(), script.size()) == 0;
   if (!result.ok || !duk_is_undefined(ctx_, -1)) result.text = stringAt(ctx_, -1);
