@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
       loop.runUntilIdle();
       for (; next < lines.size(); ++next) {
         const auto& line = lines[next];
-        host::printScriptLine(line.number, line.command, line.argument);
+        host::printScriptLine(line.file, line.number, line.command, line.argument);
         if (line.command == "relaunch") {
           launchOptions = line.argument.empty() ? platform::Json::object()
                                                 : platform::Json::parse(line.argument);

@@ -8,7 +8,8 @@ namespace host {
 
 // Starts printing traced events to standard output.
 void startTranscript();
-void printScriptLine(int number, std::string_view command, std::string_view argument);
+void printScriptLine(std::string_view file, int number, std::string_view command,
+                     std::string_view argument);
 void printNote(std::string_view text);
 
 }  // namespace host
