@@ -1,7 +1,20 @@
 #include "plugins/register_classes.h"
 
+#include "container/plugin_registry.h"
+#include "plugins/app_store.h"
+#include "plugins/img_downloader.h"
+#include "plugins/um_share.h"
+
 namespace plugins {
 
-void registerClasses() {}
+void registerClasses() {
+  auto& registry = container::PluginRegistry::shared();
+
+  registry.addClass<UMShare>("UMShare", {{"share", &UMShare::share}});
+  registry.addClass<APPStore>("APPStore", {{"open", &APPStore::open}});
+  registry.addClass<CDVImgDownloader>("CDVImgDownloader",
+                                      {{"download", &CDVImgDownloader::download},
+                                       {"downloadWithUrl", &CDVImgDownloader::downloadWithUrl}});
+}
 
 }  // namespace plugins
