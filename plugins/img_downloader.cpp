@@ -1,0 +1,107 @@
+// The image-saving plug-in's actions and its background work.
+#include "plugins/img_downloader.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "container/plugin_host.h"
+#include "platform/folders.h"
+#include "platform/http_client.h"
+#include "platform/photo_album.h"
+#include "platform/platform_exception.h"
+#include "platform/system_log.h"
+
+namespace plugins {
+namespace {
+
+using shell::bridge::PluginResult;
+
+constexpr const char* kSaveFailedLine = "Something wrong happened";
+
+std::filesystem::path noCloudFolder() {
+  return platform::libraryFolder() / "NoCloud";
+}
+
+// The file that `path` names once "..", "." and symbolic links are resolved; none when that
+// is not below `folder`, so the page cannot have files elsewhere read and saved.
+std::optional<std::filesystem::path> fileBelow(const std::filesystem::path& folder,
+                                               const std::string& path) {
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  std::error_code ec;
+  auto root = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  auto resolved = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+  if (ec) return std::nullopt;
+  auto inside = resolved.lexically_relative(root);
+  if (inside.empty() || inside == "." || *inside.begin() == "..") return std::nullopt;
+  return resolved;
+}
+
+platform::SaveCompletion completionOn(std::shared_ptr<CDVImgDownloader> plugin) {
+  return [plugin = std::move(plugin)](const platform::ImageRef& image,
+                                      const std::optional<platform::Error>& error) {
+    plugin->imageDidFinishSaving(image, error);
+  };
+}
+
+}  // namespace
+
+void CDVImgDownloader::download(const shell::bridge::PluginCommand& command) {
+  auto self = std::static_pointer_cast<CDVImgDownloader>(shared_from_this());
+  pluginHost().runOnBackgroundQueue(
+      SaveLibraryImage(std::make_shared<const shell::bridge::PluginCommand>(command), self));
+}
+
+void CDVImgDownloader::downloadWithUrl(const shell::bridge::PluginCommand& command) {
+  const platform::Json& argument = command.argumentAt(0);
+  // Anything but a text forms no URL, so nothing can be loaded from it.
+  if (!argument.is_string()) return;
+  // Only http and https are loaded, with the platform's time-out.
+  std::optional<std::string> content = platform::loadUrlContent(argument.get<std::string>());
+  if (!content || content->empty()) return;
+
+  try {
+    platform::ImageRef image = platform::imageWithData(*content);
+    auto self = std::static_pointer_cast<CDVImgDownloader>(shared_from_this());
+    platform::writeImageToSavedPhotosAlbum(image, completionOn(self));
+    pluginHost().sendResult(PluginResult::ok("success"), command.callbackId);
+  } catch (const platform::PlatformException&) {
+    pluginHost().sendResult(PluginResult::error(std::nullopt), command.callbackId);
+  }
+}
+
+void CDVImgDownloader::imageDidFinishSaving(const platform::ImageRef& /*image*/,
+                                            const std::optional<platform::Error>& error) {
+  if (error) platform::log(kSaveFailedLine);
+}
+
+SaveLibraryImage::SaveLibraryImage(std::shared_ptr<const shell::bridge::PluginCommand> command,
+                                   std::shared_ptr<CDVImgDownloader> plugin)
+    : command_(std::move(command)), plugin_(std::move(plugin)) {}
+
+void SaveLibraryImage::operator()() const {
+  const platform::Json& argument = command_->argumentAt(0);
+  if (!argument.is_string()) {
+    plugin_->pluginHost().sendResult(
+        PluginResult::error("The image path is missing or is not a text"), command_->callbackId);
+    return;
+  }
+  // The argument is appended as it is: without "/" it joins the folder's own name.
+  std::string path = noCloudFolder().string() + argument.get<std::string>();
+
+  platform::ImageRef image;
+  if (auto file = fileBelow(noCloudFolder(), path)) {
+    image = platform::imageWithContentsOfFile(*file);
+  }
+  try {
+    platform::writeImageToSavedPhotosAlbum(image, completionOn(plugin_));
+  } catch (const platform::PlatformException&) {
+    // Raising here would end the process; the answer never depended on the save anyway.
+    platform::log(kSaveFailedLine);
+  }
+  plugin_->pluginHost().sendResult(PluginResult::ok(path), command_->callbackId);
+}
+
+}  // namespace plugins
