@@ -12,25 +12,16 @@
 #include <utility>
 
 #include "payments/alipay/openssl_base64.h"
+#include "payments/alipay/openssl_handles.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 
 namespace alipay {
 namespace {
 
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
 bool verifySha1(EVP_PKEY* key, const std::uint8_t* message, std::size_t messageLength,
                 const std::uint8_t* signature, std::size_t signatureLength) {
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  MdCtxPtr ctx(EVP_MD_CTX_new());
   EVP_PKEY_CTX* keyCtx = nullptr;
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), &keyCtx, EVP_sha1(), nullptr, key) != 1) {
     return false;
@@ -88,11 +79,10 @@ int rsaVerifyWithKeyFile(const std::uint8_t* message, std::int32_t messageLength
                          const std::uint8_t* signature, std::uint32_t signatureLength,
                          const std::string& keyPath) {
   int result = 0;
-  std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_file()));
+  BioPtr bio(BIO_new(BIO_s_file()));
   if (bio && BIO_read_filename(bio.get(), keyPath.c_str()) == 1) {
     static char emptyPassPhrase[] = "";
-    std::unique_ptr<EVP_PKEY, PkeyFree> key(
-        PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, emptyPassPhrase));
+    PkeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, emptyPassPhrase));
     if (key && EVP_PKEY_is_a(key.get(), "RSA") && messageLength >= 0 &&
         (message || messageLength == 0) && signature && signatureLength > 0 &&
         verifySha1(key.get(), message, static_cast<std::size_t>(messageLength), signature,
