@@ -39,9 +39,8 @@ void AppDelegate::onWeChatResponse(const clients::WeChatResponse& response) {
                   response.errorText.value_or("(null)"));
   }
   if (!viewController_) return;
-  bridge::callPage(viewController_->webView(),
-                   "window.Payment.callback('WXPay', '" + std::to_string(response.errorCode) +
-                       "');");
+  bridge::callPage(viewController_->webView(), "window.Payment.callback('WXPay', '" +
+                                                   std::to_string(response.errorCode) + "');");
 }
 
 void AppDelegate::alipayFallbackCallback(const platform::Json&) {}

@@ -9,7 +9,9 @@
 namespace wechat {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The length of the decimal number at the start of `text`: sign, digits with an optional
 // fraction, optional exponent. Zero when there is none.

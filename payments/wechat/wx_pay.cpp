@@ -73,9 +73,12 @@ void WXPay::pay(const shell::bridge::PluginCommand& command) {
   }
 
   const auto& settings = shell::bridge::deploymentSettings();
-  UnifiedOrder order{settings.weChatAppId,       textForm(description),
-                     settings.weChatPayMerchantId, MD5String(uuidString()),
-                     textForm(notifyUrl),          textForm(orderNumber),
+  UnifiedOrder order{settings.weChatAppId,
+                     textForm(description),
+                     settings.weChatPayMerchantId,
+                     MD5String(uuidString()),
+                     textForm(notifyUrl),
+                     textForm(orderNumber),
                      totalFeeInFen(amountInYuan(amount))};
   std::string sign = MD5String(unifiedOrderSignatureText(order, settings.weChatPayApiKey));
 
@@ -127,10 +130,10 @@ void WXPay::sendPay(const std::string& prepayId) {
   bool accepted = clients::WeChatLibrary::shared().sendPayRequest(request);
   platform::log(accepted ? "WXPay pay request accepted by WeChat"
                          : "WXPay pay request refused by WeChat");
-  platform::log("WXPay pay request: appid " + request.openId + ", partnerid " +
-                request.partnerId + ", prepayid " + request.prepayId + ", noncestr " +
-                request.nonce + ", timestamp " + std::to_string(request.timestamp) +
-                ", package " + request.package + ", sign " + request.sign);
+  platform::log("WXPay pay request: appid " + request.openId + ", partnerid " + request.partnerId +
+                ", prepayid " + request.prepayId + ", noncestr " + request.nonce + ", timestamp " +
+                std::to_string(request.timestamp) + ", package " + request.package + ", sign " +
+                request.sign);
 }
 
 }  // namespace wechat

@@ -51,8 +51,9 @@ TEST(PrepayIdTest, FixedShapes) {
 }
 
 TEST(PrepayIdTest, AgreesWithTheExpressionOnRandomAnswers) {
-  const std::string pieces[] = {"<prepay_id>", "<![CDATA[", "]]", "]", "[", "<", ">", "x",
-                                "\n",          "<prepay_id><![CDATA[", "</prepay_id>", "中"};
+  const std::string pieces[] = {
+      "<prepay_id>",          "<![CDATA[",    "]]", "]", "[", "<", ">", "x", "\n",
+      "<prepay_id><![CDATA[", "</prepay_id>", "中"};
   std::mt19937 random(20240101);
   for (int round = 0; round < 5000; ++round) {
     std::string answer;

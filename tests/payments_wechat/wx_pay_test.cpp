@@ -37,8 +37,8 @@ class FixedAnswerServer {
  public:
   FixedAnswerServer(int status, std::string body) {
     identity_ = sandbox::makeSelfSignedCertificate();
-    server_ = std::make_unique<httplib::SSLServer>(identity_->certificate.get(),
-                                                   identity_->key.get());
+    server_ =
+        std::make_unique<httplib::SSLServer>(identity_->certificate.get(), identity_->key.get());
     server_->set_keep_alive_timeout(1);
     server_->Post("/pay/unifiedorder", [status, body](const auto&, auto& response) {
       response.status = status;
@@ -314,11 +314,10 @@ TEST_F(WXPayTest, ClientPayRequestIsSignedOverItsFieldsWithSecondsTimestamp) {
   EXPECT_EQ(request.package, "Sign=WXPay");
   EXPECT_GE(request.timestamp, before);
   EXPECT_LE(request.timestamp, after);
-  EXPECT_EQ(request.sign,
-            wechat::MD5String("appid=" + appId + "&noncestr=" + request.nonce +
-                              "&package=Sign=WXPay&partnerid=" + partnerId +
-                              "&prepayid=" + request.prepayId +
-                              "&timestamp=" + std::to_string(request.timestamp) + "&key=" + key));
+  EXPECT_EQ(request.sign, wechat::MD5String("appid=" + appId + "&noncestr=" + request.nonce +
+                                            "&package=Sign=WXPay&partnerid=" + partnerId +
+                                            "&prepayid=" + request.prepayId + "&timestamp=" +
+                                            std::to_string(request.timestamp) + "&key=" + key));
   EXPECT_FALSE(request.prepayId.empty());
   EXPECT_EQ(library.registeredAppId(), appId);
   EXPECT_EQ(app->application().openedUrls().size(), 1u);

@@ -14,12 +14,11 @@ TEST(TotalFeeTest, YuanBecomeFenRoundedAsPrintfDoes) {
     const char* fen;
   };
   const Case cases[] = {
-      {0.01, "1"},        {19.99, "1999"},   {0.125, "12"},     {0.015, "2"},
-      {1.005, "100"},     {0, "0"},          {12, "1200"},      {-1.5, "-150"},
-      {"0.01", "1"},      {"19.99", "1999"}, {"0.125", "12"},   {"12.5yuan", "1250"},
-      {"  3", "300"},     {"+2", "200"},     {".5", "50"},      {"1e2", "10000"},
-      {"1e", "100"},      {"abc", "0"},      {"", "0"},         {"-", "0"},
-      {"0x10", "0"},      {"inf", "0"},      {"nan", "0"},      {"-0.004", "-0"},
+      {0.01, "1"},      {19.99, "1999"},      {0.125, "12"},  {0.015, "2"},     {1.005, "100"},
+      {0, "0"},         {12, "1200"},         {-1.5, "-150"}, {"0.01", "1"},    {"19.99", "1999"},
+      {"0.125", "12"},  {"12.5yuan", "1250"}, {"  3", "300"}, {"+2", "200"},    {".5", "50"},
+      {"1e2", "10000"}, {"1e", "100"},        {"abc", "0"},   {"", "0"},        {"-", "0"},
+      {"0x10", "0"},    {"inf", "0"},         {"nan", "0"},   {"-0.004", "-0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.amount.dump());
@@ -28,8 +27,13 @@ TEST(TotalFeeTest, YuanBecomeFenRoundedAsPrintfDoes) {
 }
 
 wechat::UnifiedOrder sampleOrder() {
-  return {"wxd930ea5d5a258f4f", "Tea & <cake> =2", "1900000109",
-          "5K8264ILTKCH16CQ2502SI8ZNMTM67VS", "https://n.test/notify?a=1&b=2", "K-1", "1999"};
+  return {"wxd930ea5d5a258f4f",
+          "Tea & <cake> =2",
+          "1900000109",
+          "5K8264ILTKCH16CQ2502SI8ZNMTM67VS",
+          "https://n.test/notify?a=1&b=2",
+          "K-1",
+          "1999"};
 }
 
 TEST(UnifiedOrderTest, SignatureTextHoldsRawValuesInFixedOrder) {

@@ -107,7 +107,8 @@ TEST_F(OpenUrlTest, ShareReturnFromWeChatIsNoPaymentAndEndsTheShare) {
     return std::find(lines.begin(), lines.end(), text) - lines.begin();
   };
   EXPECT_LT(at("wechat: response of another kind"), at("shell: return URL to the share library"));
-  EXPECT_LT(at("shell: return URL to the share library"), at("share: share finished with code 200"));
+  EXPECT_LT(at("shell: return URL to the share library"),
+            at("share: share finished with code 200"));
   EXPECT_LT(at("share: share finished with code 200"), static_cast<long>(lines.size()));
   EXPECT_TRUE(paymentCalls().empty());
   EXPECT_EQ(app->received().back()["call"], "UMShare.callback");
@@ -129,9 +130,9 @@ TEST_F(OpenUrlTest, PaymentCodesReachThePageAsText) {
     auto calls = paymentCalls();
     ASSERT_EQ(calls.size(), i + 1);
     EXPECT_EQ(calls.back(), (platform::Json{"WXPay", cases[i].code}));
-    EXPECT_EQ(app->testProcess().traced("page"),
-              std::vector<std::string>{"window.Payment.callback('WXPay', '" + cases[i].code +
-                                       "');"});
+    EXPECT_EQ(
+        app->testProcess().traced("page"),
+        std::vector<std::string>{"window.Payment.callback('WXPay', '" + cases[i].code + "');"});
   }
 }
 
