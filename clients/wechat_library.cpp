@@ -1,9 +1,70 @@
 #include "clients/wechat_library.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "platform/application.h"
 #include "platform/process.h"
 #include "platform/trace.h"
+#include "platform/url.h"
 
 namespace clients {
+namespace {
+
+std::string percentEncoded(const std::string& value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : value) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The value of `name` in a query "a=1&b=2" as written, if present.
+std::optional<std::string> queryValue(const std::string& query, const std::string& name) {
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    std::size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    std::string pair = query.substr(start, end - start);
+    auto eq = pair.find('=');
+    if (pair.substr(0, eq) == name) return eq == std::string::npos ? "" : pair.substr(eq + 1);
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> int32Of(const std::string& text) {
+  std::int32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Why a request is refused, or none.
+std::optional<std::string> refusalOf(const WeChatPayRequest& request) {
+  if (request.package.empty()) return "empty package";
+  if (request.partnerId.empty()) return "empty partner id";
+  if (request.prepayId.empty()) return "empty prepay id";
+  if (request.sign.empty()) return "empty sign";
+  if (request.nonce.empty()) return "empty nonce";
+  return std::nullopt;
+}
+
+}  // namespace
 
 WeChatLibrary& WeChatLibrary::shared() {
   return platform::Process::current().shared<WeChatLibrary>();
@@ -12,6 +73,53 @@ WeChatLibrary& WeChatLibrary::shared() {
 bool WeChatLibrary::registerAppId(const std::string& appId, const std::string& description) {
   appId_ = appId;
   platform::trace("wechat", "registerAppId " + appId + " (" + description + ")");
+  return true;
+}
+
+bool WeChatLibrary::sendPayRequest(const WeChatPayRequest& request) {
+  ++payRequests_;
+  lastRequest_ = request;
+  if (!appId_) {
+    platform::trace("wechat", "pay request refused: no application id registered");
+    return false;
+  }
+  if (auto refusal = refusalOf(request)) {
+    platform::trace("wechat", "pay request refused: " + *refusal);
+    return false;
+  }
+  std::string url = "weixin://app/" + percentEncoded(*appId_) +
+                    "/pay/?partnerid=" + percentEncoded(request.partnerId) +
+                    "&prepayid=" + percentEncoded(request.prepayId) +
+                    "&noncestr=" + percentEncoded(request.nonce) +
+                    "&timestamp=" + std::to_string(request.timestamp) +
+                    "&package=" + percentEncoded(request.package) +
+                    "&sign=" + percentEncoded(request.sign);
+  bool opened = platform::Application::shared().openUrl(url);
+  platform::trace("wechat", opened ? "pay request handed to WeChat"
+                                   : "pay request refused: WeChat cannot be opened");
+  return opened;
+}
+
+bool WeChatLibrary::handleReturnUrl(const std::string& url, WeChatResponseReceiver* receiver) {
+  if (!appId_) return false;
+  auto parts = platform::parseUrl(url);
+  if (!parts || parts->scheme != lowerCase(*appId_)) return false;
+
+  WeChatResponse response;
+  response.url = url;
+  if (parts->host == "pay" && (parts->path.empty() || parts->path == "/")) {
+    auto ret = queryValue(parts->query, "ret");
+    auto code = ret ? int32Of(*ret) : std::nullopt;
+    if (code) {
+      response.kind = WeChatResponse::Kind::payment;
+      response.errorCode = *code;
+      response.errorText = queryValue(parts->query, "notifyStr");
+    }
+  }
+  platform::trace("wechat", response.kind == WeChatResponse::Kind::payment
+                                ? "payment response " + std::to_string(response.errorCode)
+                                : "response of another kind");
+  if (receiver) receiver->onWeChatResponse(response);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "clients/im_library.h"
+#include "clients/wechat_library.h"
 #include "container/hybrid_view_controller.h"
 #include "platform/application.h"
 #include "platform/window.h"
@@ -21,6 +22,7 @@ inline constexpr unsigned kSupportedOrientations =
 
 class AppDelegate : public platform::ApplicationDelegate,
                     public clients::ImMessageReceiver,
+                    public clients::WeChatResponseReceiver,
                     public std::enable_shared_from_this<AppDelegate> {
  public:
   // Runs the attached extension's start step, then init().
@@ -37,6 +39,16 @@ class AppDelegate : public platform::ApplicationDelegate,
   unsigned supportedInterfaceOrientationsForWindow(platform::Application& application,
                                                    platform::Window* window) override;
   void applicationDidReceiveMemoryWarning(platform::Application& application) override;
+  // An outside application reopened this one: the URL goes to the container, then the
+  // Alipay, WeChat and share libraries. NO for no URL, else YES.
+  bool openUrl(platform::Application& application, const std::optional<std::string>& url,
+               const std::optional<std::string>& sourceApplication,
+               const platform::Json& annotation) override;
+
+  // A response of the WeChat library; a payment's code goes to the page.
+  void onWeChatResponse(const clients::WeChatResponse& response) override;
+  // Given to the Alipay library with every return URL; does nothing.
+  static void alipayFallbackCallback(const platform::Json& result);
 
   // A message the IM library received while connected.
   void didReceiveImMessage(const clients::ImMessage& message) override;

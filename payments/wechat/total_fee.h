@@ -1,0 +1,16 @@
+// The WeChat Pay amount: yuan from the page, fen in the order.
+#pragma once
+
+#include <string>
+
+#include "platform/json.h"
+
+namespace wechat {
+
+// The amount's value in yuan: a number as it is, a text by its leading decimal number (after
+// white space; 0 when it has none). Anything else counts as 0.
+double amountInYuan(const platform::Json& amount);
+// Yuan times 100.0, written as "%.0f" does: nearest integer, halves to even.
+std::string totalFeeInFen(double yuan);
+
+}  // namespace wechat
