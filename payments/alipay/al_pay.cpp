@@ -63,16 +63,16 @@ void ALPay::pay(const shell::bridge::PluginCommand& command) {
   order.setInputCharset("utf-8");
   order.setItBPay("30m");
 
-  std::string orderSpec = order.description();
-  platform::log("orderSpec = " + orderSpec);
+  std::string orderDescription = order.description();
+  platform::log("order string = " + orderDescription);
 
   auto signer = rsaSignerWithPrivateKey(settings.alipayPrivateKey);
-  std::optional<std::string> signedString = signer->signString(orderSpec);
+  std::optional<std::string> signedString = signer->signString(orderDescription);
   // The page hears nothing of a failed signing; the signer has logged why.
   if (!signedString) return;
 
   std::string orderString = shell::bridge::fillFormat("%@&sign=\"%@\"&sign_type=\"%@\"",
-                                                      {orderSpec, *signedString, "RSA"});
+                                                      {orderDescription, *signedString, "RSA"});
   platform::log("orderString = " + orderString);
 
   // The library keeps the callback until the payment ends, and the callback keeps the plug-in.
