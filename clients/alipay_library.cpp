@@ -17,16 +17,7 @@ bool acceptable(const std::string& orderString) {
 
 platform::Json resultOfQuery(const std::string& query) {
   platform::Json result = platform::Json::object();
-  std::size_t start = 0;
-  while (start < query.size()) {
-    std::size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    std::string pair = query.substr(start, end - start);
-    start = end + 1;
-    if (pair.empty()) continue;
-    auto eq = pair.find('=');
-    std::string key = pair.substr(0, eq);
-    std::string value = eq == std::string::npos ? "" : pair.substr(eq + 1);
+  for (auto& [key, value] : platform::queryItems(query)) {
     result[key] = platform::percentDecodeUtf8(value).value_or(value);
   }
   return result;
@@ -55,8 +46,7 @@ void AlipayLibrary::payOrderString(const std::string& orderString, const std::st
   pending_ = std::move(payment);
 }
 
-void AlipayLibrary::processReturnUrl(const std::string& url,
-                                     const AlipayResultCallback& fallback) {
+void AlipayLibrary::processReturnUrl(const std::string& url, const AlipayResultCallback& fallback) {
   auto parts = platform::parseUrl(url);
   if (!parts || parts->host != "safepay") return;
   platform::Json result = resultOfQuery(parts->query);

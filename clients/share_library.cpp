@@ -17,22 +17,11 @@ std::string joined(const std::vector<std::string>& items) {
   return out;
 }
 
-// The value of `name` in a query "a=1&b=2", if present.
-std::optional<std::string> queryValue(const std::string& query, const std::string& name) {
-  std::size_t start = 0;
-  while (start <= query.size()) {
-    std::size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    std::string pair = query.substr(start, end - start);
-    auto eq = pair.find('=');
-    if (pair.substr(0, eq) == name) return eq == std::string::npos ? "" : pair.substr(eq + 1);
-    start = end + 1;
-  }
-  return std::nullopt;
-}
 }  // namespace
 
-ShareLibrary& ShareLibrary::shared() { return platform::Process::current().shared<ShareLibrary>(); }
+ShareLibrary& ShareLibrary::shared() {
+  return platform::Process::current().shared<ShareLibrary>();
+}
 
 void ShareLibrary::setShareAppKey(const std::string& appKey) {
   appKey_ = appKey;
@@ -64,11 +53,11 @@ void ShareLibrary::presentShareSheet(std::shared_ptr<platform::ViewController> p
                                      const std::vector<std::string>& targets,
                                      std::weak_ptr<ShareDelegate> delegate) {
   sheet_ = ShareSheet{std::move(presenter), appKey, text, std::move(image), targets,
-                      std::move(delegate), {}};
+                      std::move(delegate),  {}};
   ++presentations_;
   platform::trace("share", "presentShareSheet text " + (text ? "\"" + *text + "\"" : "(none)") +
-                               (sheet_->image ? " with image" : " without image") +
-                               " targets " + joined(targets));
+                               (sheet_->image ? " with image" : " without image") + " targets " +
+                               joined(targets));
 }
 
 std::optional<std::string> ShareLibrary::returnSchemeOf(const std::string& target) const {
@@ -78,8 +67,8 @@ std::optional<std::string> ShareLibrary::returnSchemeOf(const std::string& targe
 }
 
 bool ShareLibrary::chooseTarget(const std::string& target) {
-  if (!sheet_ || std::find(sheet_->targets.begin(), sheet_->targets.end(), target) ==
-                     sheet_->targets.end()) {
+  if (!sheet_ ||
+      std::find(sheet_->targets.begin(), sheet_->targets.end(), target) == sheet_->targets.end()) {
     return false;
   }
   sheet_->chosenTarget = target;
@@ -101,7 +90,7 @@ bool ShareLibrary::handleReturnUrl(const std::string& url) {
   std::string expected = *scheme;
   std::transform(expected.begin(), expected.end(), expected.begin(), ::tolower);
   if (parts->scheme != expected) return false;
-  auto code = queryValue(parts->query, "code");
+  auto code = platform::queryValue(parts->query, "code");
   int responseCode = kShareFailed;
   if (code) {
     int parsed = 0;

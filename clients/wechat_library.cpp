@@ -33,20 +33,6 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-// The value of `name` in a query "a=1&b=2" as written, if present.
-std::optional<std::string> queryValue(const std::string& query, const std::string& name) {
-  std::size_t start = 0;
-  while (start <= query.size()) {
-    std::size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    std::string pair = query.substr(start, end - start);
-    auto eq = pair.find('=');
-    if (pair.substr(0, eq) == name) return eq == std::string::npos ? "" : pair.substr(eq + 1);
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
 std::optional<std::int32_t> int32Of(const std::string& text) {
   std::int32_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -108,12 +94,12 @@ bool WeChatLibrary::handleReturnUrl(const std::string& url, WeChatResponseReceiv
   WeChatResponse response;
   response.url = url;
   if (parts->host == "pay" && (parts->path.empty() || parts->path == "/")) {
-    auto ret = queryValue(parts->query, "ret");
+    auto ret = platform::queryValue(parts->query, "ret");
     auto code = ret ? int32Of(*ret) : std::nullopt;
     if (code) {
       response.kind = WeChatResponse::Kind::payment;
       response.errorCode = *code;
-      response.errorText = queryValue(parts->query, "notifyStr");
+      response.errorText = platform::queryValue(parts->query, "notifyStr");
     }
   }
   platform::trace("wechat", response.kind == WeChatResponse::Kind::payment

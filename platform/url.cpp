@@ -69,6 +69,32 @@ std::string fileUrlOf(const std::filesystem::path& path) {
   return part(handle.get(), CURLUPART_URL).value_or("file://" + absolute);
 }
 
-std::string urlWithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+std::vector<std::pair<std::string, std::string>> queryItems(std::string_view query) {
+  std::vector<std::pair<std::string, std::string>> items;
+  std::size_t start = 0;
+  while (start < query.size()) {
+    std::size_t end = query.find('&', start);
+    if (end == std::string_view::npos) end = query.size();
+    std::string_view pair = query.substr(start, end - start);
+    start = end + 1;
+    if (pair.empty()) continue;
+    auto eq = pair.find('=');
+    items.emplace_back(std::string(pair.substr(0, eq)), eq == std::string_view::npos
+                                                            ? std::string()
+                                                            : std::string(pair.substr(eq + 1)));
+  }
+  return items;
+}
+
+std::optional<std::string> queryValue(std::string_view query, std::string_view name) {
+  for (auto& [key, value] : queryItems(query)) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+std::string urlWithoutFragment(const std::string& url) {
+  return url.substr(0, url.find('#'));
+}
 
 }  // namespace platform

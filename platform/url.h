@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +28,11 @@ std::optional<std::string> resolveUrl(const std::string& base, const std::string
 // The local file a file URL names (percent escapes decoded); none for other URLs.
 std::optional<std::filesystem::path> filePathOfUrl(const std::string& url);
 std::string fileUrlOf(const std::filesystem::path& path);
+// The name=value pairs of a query ("a=1&b=2"), as written (no percent-decoding); a pair
+// without "=" has the empty value.
+std::vector<std::pair<std::string, std::string>> queryItems(std::string_view query);
+// The value of the first pair named `name`, as written; none when there is none.
+std::optional<std::string> queryValue(std::string_view query, std::string_view name);
 // The URL up to, not including, its "#".
 std::string urlWithoutFragment(const std::string& url);
 

@@ -11,6 +11,8 @@
 #include "payments/wechat/numeric_compare.h"
 #include "payments/wechat/wx_util.h"
 #include "payments/wechat/xml_helper.h"
+#include "payments/wechat/xml_text.h"
+#include "platform/utf8.h"
 
 namespace wechat {
 namespace {
@@ -18,55 +20,9 @@ namespace {
 // Stands for the API key wherever a signed text is shown.
 constexpr const char* kKeyMask = "***";
 
-std::string escapeXmlText(const std::string& value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-bool isValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80           ? 1
-                    : (c >> 5) == 0x6  ? 2
-                    : (c >> 4) == 0xe  ? 3
-                    : (c >> 3) == 0x1e ? 4
-                                       : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    std::uint32_t point = length == 1 ? c : c & (0x7f >> length);
-    for (size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next >> 6) != 0x2) return false;
-      point = (point << 6) | (next & 0x3f);
-    }
-    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < kLeast[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // How a text enters the diagnostics: itself, or "(null)" when it is absent or not UTF-8.
 std::string shown(const std::optional<std::string>& text) {
-  if (!text || !isValidUtf8(*text)) return "(null)";
+  if (!text || !platform::isValidUtf8(*text)) return "(null)";
   return *text;
 }
 

@@ -1,35 +1,13 @@
 #include "payments/wechat/unified_order.h"
 
+#include "payments/wechat/xml_text.h"
 #include "shell/bridge/page_call.h"
 
 namespace wechat {
 namespace {
 
-// Raw, a description with "&" or "<" would make the document ill-formed; the provider reads
-// the escaped value back as the raw one, which is what was signed.
-std::string xmlText(const std::string& value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string element(const char* name, const std::string& value) {
-  return std::string("<") + name + ">" + xmlText(value) + "</" + name + ">";
+  return std::string("<") + name + ">" + escapeXmlText(value) + "</" + name + ">";
 }
 
 }  // namespace
