@@ -117,13 +117,13 @@ void PageBridge::run(const shell::bridge::PluginCommand& command) {
             command.callbackId);
     return;
   }
-  // A plug-in's fault must not take the process down with it.
+  // A plug-in's fault must not take the process down with it. What a plug-in answers is its
+  // own affair (some never answer), so nothing is sent for it.
   try {
     (*action)(*plugin, command);
   } catch (const std::exception& e) {
     platform::log("Action " + command.className + "." + command.methodName + " failed: " +
                   e.what());
-    deliver(shell::bridge::PluginResult::error("The action failed"), command.callbackId);
   }
 }
 

@@ -25,13 +25,13 @@ ImageRef decode(std::string bytes) {
   int width = 0;
   int height = 0;
   int channels = 0;
-  stbi_uc* decoded =
+  std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> decoded(
       stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                            static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-  if (decoded == nullptr) return nullptr;
+                            static_cast<int>(bytes.size()), &width, &height, &channels, 4),
+      &stbi_image_free);
+  if (!decoded) return nullptr;
   std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  std::vector<std::uint8_t> pixels(decoded, decoded + size);
-  stbi_image_free(decoded);
+  std::vector<std::uint8_t> pixels(decoded.get(), decoded.get() + size);
   return std::make_shared<const Image>(width, height, std::move(pixels), std::move(bytes));
 }
 

@@ -15,7 +15,9 @@ Process::Process(ProcessOptions options) : options_(std::move(options)) {
 }
 
 Process::~Process() {
-  // Objects may still post to the run loop or use the queue while they go.
+  // Queued work still uses the shared objects (a plug-in answering through its container), so
+  // it runs to its end before they go.
+  backgroundQueue_.reset();
   for (;;) {
     std::shared_ptr<void> object;
     {
@@ -26,7 +28,6 @@ Process::~Process() {
     }
     object.reset();
   }
-  backgroundQueue_.reset();
   currentProcess = nullptr;
 }
 

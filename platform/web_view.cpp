@@ -196,7 +196,10 @@ struct WebView::Native {
 
   static duk_ret_t clearTimeout(duk_context* ctx) {
     WebView* self = selfOf(ctx);
-    auto id = static_cast<std::uint64_t>(duk_get_number_default(ctx, 0, 0));
+    double raw = duk_get_number_default(ctx, 0, 0);
+    // Page numbers may be anything; only whole ids that were handed out can match.
+    if (!(raw >= 1 && raw <= 9007199254740992.0)) return 0;
+    auto id = static_cast<std::uint64_t>(raw);
     auto timer = self->runLoopTimers_.find(id);
     if (timer == self->runLoopTimers_.end()) return 0;
     mainRunLoop().cancelTimer(timer->second);

@@ -67,7 +67,7 @@ void CDVImgDownloader::downloadWithUrl(const shell::bridge::PluginCommand& comma
     auto self = std::static_pointer_cast<CDVImgDownloader>(shared_from_this());
     platform::writeImageToSavedPhotosAlbum(image, completionOn(self));
     pluginHost().sendResult(PluginResult::ok("success"), command.callbackId);
-  } catch (const platform::PlatformException&) {
+  } catch (const std::exception&) {
     pluginHost().sendResult(PluginResult::error(std::nullopt), command.callbackId);
   }
 }
@@ -91,14 +91,15 @@ void SaveLibraryImage::operator()() const {
   // The argument is appended as it is: without "/" it joins the folder's own name.
   std::string path = noCloudFolder().string() + argument.get<std::string>();
 
-  platform::ImageRef image;
-  if (auto file = fileBelow(noCloudFolder(), path)) {
-    image = platform::imageWithContentsOfFile(*file);
-  }
+  // Raising on the background queue would end the process; the answer never depends on the
+  // read or the save anyway.
   try {
+    platform::ImageRef image;
+    if (auto file = fileBelow(noCloudFolder(), path)) {
+      image = platform::imageWithContentsOfFile(*file);
+    }
     platform::writeImageToSavedPhotosAlbum(image, completionOn(plugin_));
-  } catch (const platform::PlatformException&) {
-    // Raising here would end the process; the answer never depended on the save anyway.
+  } catch (const std::exception&) {
     platform::log(kSaveFailedLine);
   }
   plugin_->pluginHost().sendResult(PluginResult::ok(path), command_->callbackId);

@@ -13,6 +13,8 @@ namespace {
 
 DeploymentSettings load() {
   DeploymentSettings settings;
+  // The IM library's push certificate is the production one unless the deployment says else.
+  settings.imPushCertificateName = "production";
   auto path = platform::bundleFolder() / "settings.json";
   auto text = platform::readFile(path);
   if (!text) {

@@ -29,6 +29,13 @@ class EchoPlugin : public container::Plugin {
       self->pluginHost().sendResult(PluginResult::ok("from the queue"), command.callbackId);
     });
   }
+  void slow(const PluginCommand& command) {
+    auto self = shared_from_this();
+    pluginHost().runOnBackgroundQueue([self, command] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      self->pluginHost().sendResult(PluginResult::ok("late"), command.callbackId);
+    });
+  }
   void nothing(const PluginCommand& command) {
     pluginHost().sendResult(PluginResult::error(std::nullopt), command.callbackId);
   }
@@ -53,6 +60,7 @@ class ContainerTest : public ::testing::Test {
         "TestEcho", {{"echo", &EchoPlugin::echo},
                      {"later", &EchoPlugin::later},
                      {"nothing", &EchoPlugin::nothing},
+                     {"slow", &EchoPlugin::slow},
                      {"fails", &EchoPlugin::fails}});
     app.launch();
   }
@@ -99,7 +107,6 @@ TEST_F(ContainerTest, BadCommandsAreAnsweredWithAnErrorAndNothingBreaks) {
       {"app.call('', 'echo', [])",
        "Invalid command: the service and the action must be non-empty texts"},
       {"var a = []; a.push(a); app.call('Echo', 'echo', a)", "Invalid command: the arguments"},
-      {"app.call('Echo', 'fails', [])", "The action failed"},
       {"__native.postMessage('hybrid', '{not json')", nullptr},
   };
   for (const auto& c : cases) {
@@ -114,8 +121,20 @@ TEST_F(ContainerTest, BadCommandsAreAnsweredWithAnErrorAndNothingBreaks) {
     EXPECT_EQ(answers[0]["message"].get<std::string>().rfind(c.message, 0), 0u)
         << answers[0]["message"];
   }
+  app.page("app.answers = []");
+  app.call("Echo", "fails");
+  EXPECT_TRUE(app.answers().empty()) << "a failing plug-in answers what it answers: nothing";
+  EXPECT_TRUE(app.testProcess().logContains("Action Echo.fails failed"));
   app.call("Echo", "echo", {"still works"});
   EXPECT_EQ(app.answers().back()["message"], "[\"still works\"]");
+}
+
+TEST_F(ContainerTest, WorkStillQueuedWhenTheProcessEndsRunsAgainstLiveObjects) {
+  auto plugin = std::static_pointer_cast<EchoPlugin>(app.viewController().pluginForService("Echo"));
+  PluginCommand command;
+  command.callbackId = "Echo-slow";
+  plugin->slow(command);
+  // The harness goes at the end of the test while the queue still sleeps in "slow".
 }
 
 TEST_F(ContainerTest, OpenUrlNotificationReachesThePage) {

@@ -135,6 +135,10 @@ TEST_F(WebViewTest, TimersRunOnTheRunLoopAndConsoleGoesToTheLog) {
   process.runUntilIdle();
   EXPECT_EQ(view.evaluate("fired.join()").text, "x");
   EXPECT_TRUE(process.logContains("console: t x"));
+  for (const char* id : {"-1", "1e30", "NaN", "Infinity", "'x'", "0.5"}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(view.evaluate(std::string("clearTimeout(") + id + ")").ok);
+  }
 }
 
 TEST_F(WebViewTest, BackgroundColourIsAProperty) {
