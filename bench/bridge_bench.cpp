@@ -57,7 +57,8 @@ void BM_BridgeRoundTrip(benchmark::State& state) {
     double n = static_cast<double>(state.iterations());
     state.counters["round_trip_us"] =
         std::chrono::duration<double, std::micro>(roundTrip).count() / n;
-    state.counters["two_bare_evals_us"] = std::chrono::duration<double, std::micro>(bare).count() / n;
+    state.counters["two_bare_evals_us"] =
+        std::chrono::duration<double, std::micro>(bare).count() / n;
     state.counters["ratio"] = std::chrono::duration<double>(roundTrip).count() /
                               std::chrono::duration<double>(bare).count();
   }

@@ -7,9 +7,10 @@
 // application's return URL reaches processReturnUrl. One payment waits at a time; a new one
 // replaces it. When the Alipay application can be opened ("alipay" scheme) the payment is handed
 // to it by URL; otherwise the library's own screens take it.
-// Return URL (our wire form): "<return scheme>://safepay/?resultStatus=<code>&memo=<text>&result=<text>",
-// values percent-encoded; every query entry becomes an entry of the result map.
-// Does not: check signatures, move money or talk to any network.
+// Return URL (our wire form): "<return
+// scheme>://safepay/?resultStatus=<code>&memo=<text>&result=<text>", values percent-encoded; every
+// query entry becomes an entry of the result map. Does not: check signatures, move money or talk to
+// any network.
 #pragma once
 
 #include <functional>

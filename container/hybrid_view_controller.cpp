@@ -11,14 +11,17 @@
 
 namespace container {
 namespace {
-std::filesystem::path wwwFolder() { return platform::bundleFolder() / "www"; }
+std::filesystem::path wwwFolder() {
+  return platform::bundleFolder() / "www";
+}
 
 bool isBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
   std::error_code ec;
   auto resolved = std::filesystem::weakly_canonical(path, ec);
   auto base = std::filesystem::weakly_canonical(folder, ec);
   if (ec) return false;
-  auto [baseEnd, pathIt] = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
+  auto [baseEnd, pathIt] =
+      std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
   return baseEnd == base.end();
 }
 }  // namespace
@@ -42,7 +45,9 @@ HybridViewController::~HybridViewController() {
   webView_->setDelegate(nullptr);
 }
 
-PluginHost& HybridViewController::pluginHost() { return *bridge_; }
+PluginHost& HybridViewController::pluginHost() {
+  return *bridge_;
+}
 
 std::shared_ptr<Plugin> HybridViewController::pluginForService(const std::string& serviceName) {
   auto className = config_.classForService(serviceName);

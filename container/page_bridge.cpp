@@ -49,12 +49,13 @@ constexpr const char* kPageScript = R"JS(
 
 PageBridge::PageBridge(platform::WebView& webView, PluginLookup lookup)
     : webView_(webView), lookup_(std::move(lookup)) {
-  webView_.addMessageHandler("hybrid", [this](const std::string& message) {
-    return receive(message);
-  });
+  webView_.addMessageHandler("hybrid",
+                             [this](const std::string& message) { return receive(message); });
 }
 
-const char* PageBridge::pageScript() { return kPageScript; }
+const char* PageBridge::pageScript() {
+  return kPageScript;
+}
 
 std::string PageBridge::receive(const std::string& message) {
   shell::bridge::PluginCommand command;
@@ -96,8 +97,8 @@ std::string PageBridge::receive(const std::string& message) {
 }
 
 void PageBridge::run(const shell::bridge::PluginCommand& command) {
-  platform::trace("command", command.callbackId + " " + command.className + "." +
-                                 command.methodName);
+  platform::trace("command",
+                  command.callbackId + " " + command.className + "." + command.methodName);
   std::shared_ptr<Plugin> plugin = lookup_(command.className);
   if (!plugin) {
     deliver(shell::bridge::PluginResult::error("No plug-in is mapped to the service '" +
@@ -122,8 +123,8 @@ void PageBridge::run(const shell::bridge::PluginCommand& command) {
   try {
     (*action)(*plugin, command);
   } catch (const std::exception& e) {
-    platform::log("Action " + command.className + "." + command.methodName + " failed: " +
-                  e.what());
+    platform::log("Action " + command.className + "." + command.methodName +
+                  " failed: " + e.what());
   }
 }
 
@@ -135,12 +136,11 @@ void PageBridge::sendResult(const shell::bridge::PluginResult& result,
   });
 }
 
-void PageBridge::deliver(const shell::bridge::PluginResult& result,
-                         const std::string& callbackId) {
+void PageBridge::deliver(const shell::bridge::PluginResult& result, const std::string& callbackId) {
   std::string message =
       result.message ? shell::bridge::jsStringLiteral(*result.message) : std::string("null");
-  platform::trace("result", callbackId + " status " + std::to_string(result.status) + " " +
-                                message);
+  platform::trace("result",
+                  callbackId + " status " + std::to_string(result.status) + " " + message);
   webView_.evaluate("window.hybrid && window.hybrid.__deliver(" +
                     shell::bridge::jsStringLiteral(callbackId) + ", " +
                     std::to_string(result.status) + ", " + message + ");");

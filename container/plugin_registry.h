@@ -31,8 +31,8 @@ class PluginRegistry {
   // Adds class T, whose page actions are methods taking one command.
   template <class T>
   void addClass(const std::string& className,
-                std::initializer_list<std::pair<const char*,
-                                                void (T::*)(const shell::bridge::PluginCommand&)>>
+                std::initializer_list<
+                    std::pair<const char*, void (T::*)(const shell::bridge::PluginCommand&)>>
                     actions) {
     PluginClass pluginClass;
     pluginClass.make = [] { return std::make_shared<T>(); };

@@ -47,8 +47,7 @@ void printScriptLine(std::string_view file, int number, std::string_view command
                      std::string_view argument) {
   auto slash = file.find_last_of('/');
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  std::string line =
-      std::string(file) + ":" + std::to_string(number) + ": " + std::string(command);
+  std::string line = std::string(file) + ":" + std::to_string(number) + ": " + std::string(command);
   if (!argument.empty()) line += " " + std::string(argument);
   printLine(shortened(line));
 }

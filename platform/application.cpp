@@ -28,7 +28,9 @@ std::string schemeOf(const std::string& url) {
 }
 }  // namespace
 
-Application& Application::shared() { return Process::current().shared<Application>(); }
+Application& Application::shared() {
+  return Process::current().shared<Application>();
+}
 
 void Application::registerDelegateClass(
     const std::string& className, std::function<std::shared_ptr<ApplicationDelegate>()> make) {

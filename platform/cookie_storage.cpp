@@ -4,6 +4,8 @@
 
 namespace platform {
 
-CookieStorage& CookieStorage::shared() { return Process::current().shared<CookieStorage>(); }
+CookieStorage& CookieStorage::shared() {
+  return Process::current().shared<CookieStorage>();
+}
 
 }  // namespace platform

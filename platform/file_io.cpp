@@ -27,8 +27,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
   std::random_device random;
   auto temporary = path;
   temporary += ".tmp-" + std::to_string(random());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  ownerOnly ? 0600 : 0644);
+  int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0644);
   if (fd < 0) return false;
   const char* data = content.data();
   std::size_t left = content.size();

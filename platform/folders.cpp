@@ -13,10 +13,20 @@ std::filesystem::path ensured(std::filesystem::path path) {
 }
 }  // namespace
 
-std::filesystem::path homeFolder() { return Process::current().options().appHome; }
-std::filesystem::path documentsFolder() { return ensured(homeFolder() / "Documents"); }
-std::filesystem::path libraryFolder() { return ensured(homeFolder() / "Library"); }
-std::filesystem::path cachesFolder() { return ensured(homeFolder() / "Library" / "Caches"); }
-std::filesystem::path bundleFolder() { return Process::current().options().bundlePath; }
+std::filesystem::path homeFolder() {
+  return Process::current().options().appHome;
+}
+std::filesystem::path documentsFolder() {
+  return ensured(homeFolder() / "Documents");
+}
+std::filesystem::path libraryFolder() {
+  return ensured(homeFolder() / "Library");
+}
+std::filesystem::path cachesFolder() {
+  return ensured(homeFolder() / "Library" / "Caches");
+}
+std::filesystem::path bundleFolder() {
+  return Process::current().options().bundlePath;
+}
 
 }  // namespace platform

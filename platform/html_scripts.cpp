@@ -45,8 +45,7 @@ void collect(const GumboNode* node, std::vector<PageScript>& out) {
 }  // namespace
 
 std::vector<PageScript> scriptsOfHtml(std::string_view html) {
-  GumboOutput* output =
-      gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
   std::vector<PageScript> scripts;
   collect(output->root, scripts);
   gumbo_destroy_output(&kGumboDefaultOptions, output);

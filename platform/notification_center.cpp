@@ -14,8 +14,7 @@ NotificationCenter::ObserverId NotificationCenter::addObserver(std::string name,
                                                                Observer observer) {
   std::lock_guard lock(mutex_);
   ObserverId id = nextId_++;
-  entries_.push_back(
-      Entry{id, std::move(name), std::make_shared<Observer>(std::move(observer))});
+  entries_.push_back(Entry{id, std::move(name), std::make_shared<Observer>(std::move(observer))});
   return id;
 }
 

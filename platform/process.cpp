@@ -36,10 +36,16 @@ Process& Process::current() {
   return *currentProcess;
 }
 
-bool Process::exists() { return currentProcess != nullptr; }
+bool Process::exists() {
+  return currentProcess != nullptr;
+}
 
-RunLoop& mainRunLoop() { return Process::current().mainRunLoop(); }
+RunLoop& mainRunLoop() {
+  return Process::current().mainRunLoop();
+}
 
-void runOnMainThread(std::function<void()> task) { mainRunLoop().post(std::move(task)); }
+void runOnMainThread(std::function<void()> task) {
+  mainRunLoop().post(std::move(task));
+}
 
 }  // namespace platform

@@ -9,7 +9,8 @@ RunLoop::Activity::Activity(RunLoop* loop) : loop_(loop) {
   ++loop_->activities_;
 }
 
-RunLoop::Activity::Activity(Activity&& other) noexcept : loop_(std::exchange(other.loop_, nullptr)) {}
+RunLoop::Activity::Activity(Activity&& other) noexcept
+    : loop_(std::exchange(other.loop_, nullptr)) {}
 
 RunLoop::Activity& RunLoop::Activity::operator=(Activity&& other) noexcept {
   if (this != &other) {
@@ -19,7 +20,9 @@ RunLoop::Activity& RunLoop::Activity::operator=(Activity&& other) noexcept {
   return *this;
 }
 
-RunLoop::Activity::~Activity() { end(); }
+RunLoop::Activity::~Activity() {
+  end();
+}
 
 void RunLoop::Activity::end() {
   if (loop_ == nullptr) return;
@@ -62,7 +65,9 @@ void RunLoop::cancelTimer(TimerId id) {
   timerDue_.erase(it);
 }
 
-RunLoop::Activity RunLoop::beginActivity() { return Activity(this); }
+RunLoop::Activity RunLoop::beginActivity() {
+  return Activity(this);
+}
 
 bool RunLoop::takeTask(Task& out, Clock::time_point now) {
   if (!ready_.empty()) {
@@ -108,13 +113,17 @@ void RunLoop::runLoop(Until until, Clock::time_point deadline) {
   }
 }
 
-void RunLoop::runUntilIdle() { runLoop(Until::Idle, Clock::now()); }
+void RunLoop::runUntilIdle() {
+  runLoop(Until::Idle, Clock::now());
+}
 
 void RunLoop::runFor(std::chrono::milliseconds duration) {
   runLoop(Until::Deadline, Clock::now() + duration);
 }
 
-void RunLoop::run() { runLoop(Until::Stopped, Clock::now()); }
+void RunLoop::run() {
+  runLoop(Until::Stopped, Clock::now());
+}
 
 void RunLoop::stop() {
   {

@@ -4,6 +4,8 @@
 
 namespace platform {
 
-Screen& Screen::main() { return Process::current().shared<Screen>(); }
+Screen& Screen::main() {
+  return Process::current().shared<Screen>();
+}
 
 }  // namespace platform

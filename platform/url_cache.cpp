@@ -17,15 +17,21 @@ struct SharedCacheSlot {
 }  // namespace
 
 UrlCache::UrlCache(std::uint64_t memoryCapacity, std::uint64_t diskCapacity, std::string diskPath)
-    : memoryCapacity_(memoryCapacity), diskCapacity_(diskCapacity), diskPath_(std::move(diskPath)) {}
+    : memoryCapacity_(memoryCapacity),
+      diskCapacity_(diskCapacity),
+      diskPath_(std::move(diskPath)) {}
 
-UrlCache& UrlCache::shared() { return *Process::current().shared<SharedCacheSlot>().cache; }
+UrlCache& UrlCache::shared() {
+  return *Process::current().shared<SharedCacheSlot>().cache;
+}
 
 void UrlCache::setShared(std::shared_ptr<UrlCache> cache) {
   Process::current().shared<SharedCacheSlot>().cache = std::move(cache);
 }
 
-std::filesystem::path UrlCache::diskFolder() const { return cachesFolder() / diskPath_; }
+std::filesystem::path UrlCache::diskFolder() const {
+  return cachesFolder() / diskPath_;
+}
 
 std::filesystem::path UrlCache::fileFor(const std::string& url) const {
   return diskFolder() / std::to_string(std::hash<std::string>{}(url));

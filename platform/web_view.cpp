@@ -230,7 +230,9 @@ struct WebView::Native {
   }
 };
 
-WebView::WebView() { resetContext(); }
+WebView::WebView() {
+  resetContext();
+}
 
 WebView::~WebView() {
   for (const auto& [id, timer] : runLoopTimers_) {
@@ -252,11 +254,13 @@ void WebView::resetContext() {
   if (ctx_ == nullptr) fatalHandler(nullptr, "cannot create a JavaScript heap");
   duk_push_global_object(ctx_);
   duk_push_object(ctx_);
-  const duk_function_list_entry functions[] = {
-      {"postMessage", Native::postMessage, 2},   {"url", Native::url, 0},
-      {"navigate", Native::navigate, 1},         {"log", Native::consoleLog, 1},
-      {"setTimeout", Native::setTimeout, 2},     {"clearTimeout", Native::clearTimeout, 1},
-      {nullptr, nullptr, 0}};
+  const duk_function_list_entry functions[] = {{"postMessage", Native::postMessage, 2},
+                                               {"url", Native::url, 0},
+                                               {"navigate", Native::navigate, 1},
+                                               {"log", Native::consoleLog, 1},
+                                               {"setTimeout", Native::setTimeout, 2},
+                                               {"clearTimeout", Native::clearTimeout, 1},
+                                               {nullptr, nullptr, 0}};
   duk_put_function_list(ctx_, -1, functions);
   duk_put_prop_string(ctx_, -2, "__native");
   duk_pop(ctx_);

@@ -29,7 +29,14 @@ struct UrlRequest {
   std::string url;
 };
 
-enum class NavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+enum class NavigationType {
+  LinkClicked,
+  FormSubmitted,
+  BackForward,
+  Reload,
+  FormResubmitted,
+  Other
+};
 
 class WebViewDelegate {
  public:

@@ -5,7 +5,9 @@
 
 namespace platform {
 
-Window::Window(Rect frame) : frame_(frame) { trace("app", "window created"); }
+Window::Window(Rect frame) : frame_(frame) {
+  trace("app", "window created");
+}
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
   root_ = std::move(controller);

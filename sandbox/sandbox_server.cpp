@@ -113,10 +113,9 @@ std::unique_ptr<SandboxServer> SandboxServer::start(Options options) {
   impl->server->Put(".*", other);
   impl->server->Delete(".*", other);
 
-  impl->port = options.port == 0 ? impl->server->bind_to_any_port("127.0.0.1")
-                                : (impl->server->bind_to_port("127.0.0.1", options.port)
-                                       ? options.port
-                                       : -1);
+  impl->port = options.port == 0
+                   ? impl->server->bind_to_any_port("127.0.0.1")
+                   : (impl->server->bind_to_port("127.0.0.1", options.port) ? options.port : -1);
   if (impl->port <= 0) return nullptr;
   impl->listener = std::thread([self] { self->server->listen_after_bind(); });
   // stop() only takes effect once the loop runs, so wait for it.

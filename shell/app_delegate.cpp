@@ -48,9 +48,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(platform::Application& applicati
   window_ = std::make_shared<platform::Window>(platform::Screen::main().bounds());
   window_->setAutoresizesSubviews(true);
   viewController_ = std::make_shared<MainViewController>();
-  application.registerForRemoteNotificationTypes(platform::kNotificationBadge |
-                                                 platform::kNotificationSound |
-                                                 platform::kNotificationAlert);
+  application.registerForRemoteNotificationTypes(
+      platform::kNotificationBadge | platform::kNotificationSound | platform::kNotificationAlert);
   auto& im = clients::ImLibrary::shared();
   im.registerImApp(settings.imAppKey, settings.imPushCertificateName);
   im.enableBackgroundReceive();
@@ -101,7 +100,8 @@ void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(
 
 void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(
     platform::Application& application, const platform::Error& error) {
-  if (extension_) extension_->didFailToRegisterForRemoteNotificationsWithError(*this, application, error);
+  if (extension_)
+    extension_->didFailToRegisterForRemoteNotificationsWithError(*this, application, error);
 }
 
 void AppDelegate::didReceiveRemoteNotification(platform::Application& application,

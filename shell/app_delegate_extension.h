@@ -28,8 +28,9 @@ class AppDelegateExtension {
   virtual void didRegisterForRemoteNotificationsWithDeviceToken(
       AppDelegate& delegate, platform::Application& application,
       const std::vector<std::uint8_t>& deviceToken) = 0;
-  virtual void didFailToRegisterForRemoteNotificationsWithError(
-      AppDelegate& delegate, platform::Application& application, const platform::Error& error) = 0;
+  virtual void didFailToRegisterForRemoteNotificationsWithError(AppDelegate& delegate,
+                                                                platform::Application& application,
+                                                                const platform::Error& error) = 0;
   virtual void didReceiveRemoteNotification(AppDelegate& delegate,
                                             platform::Application& application,
                                             const platform::Json& userInfo) = 0;

@@ -22,12 +22,24 @@ std::string escapeJsString(std::string_view utf8) {
       continue;
     }
     switch (*cp) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\'': out += "\\'"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\'':
+        out += "\\'";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (*cp < 0x20 || *cp == 0x7F || *cp == 0x2028 || *cp == 0x2029) {
           appendUnitEscape(out, *cp);
@@ -43,6 +55,8 @@ std::string escapeJsString(std::string_view utf8) {
   return out;
 }
 
-std::string jsStringLiteral(std::string_view utf8) { return "\"" + escapeJsString(utf8) + "\""; }
+std::string jsStringLiteral(std::string_view utf8) {
+  return "\"" + escapeJsString(utf8) + "\"";
+}
 
 }  // namespace shell::bridge

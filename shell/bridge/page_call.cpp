@@ -17,8 +17,7 @@ std::string fillFormat(std::string_view format, std::initializer_list<std::strin
   std::string out;
   auto next = texts.begin();
   for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '@' &&
-        next != texts.end()) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '@' && next != texts.end()) {
       out.append(*next++);
       ++i;
     } else {

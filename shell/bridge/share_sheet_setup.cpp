@@ -10,8 +10,7 @@ namespace shell::bridge {
 namespace {
 
 void setUp(const std::optional<std::string>& text, const std::string& link,
-           const std::optional<std::string>& imageUrl,
-           std::shared_ptr<const platform::Image> image,
+           const std::optional<std::string>& imageUrl, std::shared_ptr<const platform::Image> image,
            std::weak_ptr<clients::ShareDelegate> delegate) {
   const DeploymentSettings& settings = deploymentSettings();
   auto& library = clients::ShareLibrary::shared();
@@ -23,10 +22,10 @@ void setUp(const std::optional<std::string>& text, const std::string& link,
   if (auto* appDelegate = platform::Application::shared().delegate()) {
     if (auto* window = appDelegate->window()) presenter = window->rootViewController();
   }
-  library.presentShareSheet(presenter, settings.shareAppKey, text, std::move(image),
-                            std::vector<std::string>(std::begin(kShareTargets),
-                                                     std::end(kShareTargets)),
-                            std::move(delegate));
+  library.presentShareSheet(
+      presenter, settings.shareAppKey, text, std::move(image),
+      std::vector<std::string>(std::begin(kShareTargets), std::end(kShareTargets)),
+      std::move(delegate));
 }
 
 }  // namespace

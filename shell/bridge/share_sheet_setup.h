@@ -17,8 +17,7 @@ class ShareDelegate;
 namespace shell::bridge {
 
 // The targets, in the order the sheet shows them.
-inline constexpr const char* kShareTargets[] = {"qzone", "qq", "wxtimeline", "wxsession",
-                                                "sina"};
+inline constexpr const char* kShareTargets[] = {"qzone", "qq", "wxtimeline", "wxsession", "sina"};
 
 // Trigger form: the image by URL, which the library keeps for later shares; the sheet itself
 // gets no image.

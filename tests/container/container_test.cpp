@@ -47,8 +47,8 @@ class ContainerTest : public ::testing::Test {
  protected:
   static AppHarness::Options options(const std::filesystem::path& folder) {
     AppHarness::Options options;
-    options.process.bundle = testing_support::copySampleBundle(
-        folder, [](platform::Json& config, platform::Json&) {
+    options.process.bundle =
+        testing_support::copySampleBundle(folder, [](platform::Json& config, platform::Json&) {
           config["plugins"]["Echo"] = "TestEcho";
           config["plugins"]["Ghost"] = "NoSuchClass";
         });
@@ -56,12 +56,12 @@ class ContainerTest : public ::testing::Test {
     return options;
   }
   void SetUp() override {
-    container::PluginRegistry::shared().addClass<EchoPlugin>(
-        "TestEcho", {{"echo", &EchoPlugin::echo},
-                     {"later", &EchoPlugin::later},
-                     {"nothing", &EchoPlugin::nothing},
-                     {"slow", &EchoPlugin::slow},
-                     {"fails", &EchoPlugin::fails}});
+    container::PluginRegistry::shared().addClass<EchoPlugin>("TestEcho",
+                                                             {{"echo", &EchoPlugin::echo},
+                                                              {"later", &EchoPlugin::later},
+                                                              {"nothing", &EchoPlugin::nothing},
+                                                              {"slow", &EchoPlugin::slow},
+                                                              {"fails", &EchoPlugin::fails}});
     app.launch();
   }
   void TearDown() override { std::filesystem::remove_all(bundleFolder); }
@@ -138,9 +138,9 @@ TEST_F(ContainerTest, WorkStillQueuedWhenTheProcessEndsRunsAgainstLiveObjects) {
 }
 
 TEST_F(ContainerTest, OpenUrlNotificationReachesThePage) {
-  platform::NotificationCenter::defaultCenter().post(
-      {container::kPluginHandleOpenUrlNotification, std::string("wx://pay/?a='\"\n"),
-       std::nullopt});
+  platform::NotificationCenter::defaultCenter().post({container::kPluginHandleOpenUrlNotification,
+                                                      std::string("wx://pay/?a='\"\n"),
+                                                      std::nullopt});
   auto received = app.received();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0]["call"], "handleOpenURL");
@@ -156,7 +156,8 @@ TEST(ContainerConfigTest, MissingOrMalformedFileGivesDefaults) {
   EXPECT_TRUE(config.pluginClasses.empty());
   std::ofstream(folder / "config.json") << "[1,2";
   EXPECT_TRUE(container::loadContainerConfig(folder).pluginClasses.empty());
-  std::ofstream(folder / "config.json") << R"({"startPage": "a.html", "plugins": {"WxPay": "W", "X": 3}})";
+  std::ofstream(folder / "config.json")
+      << R"({"startPage": "a.html", "plugins": {"WxPay": "W", "X": 3}})";
   config = container::loadContainerConfig(folder);
   EXPECT_EQ(config.startPage, "a.html");
   EXPECT_EQ(config.classForService("WXPAY"), "W");

@@ -39,8 +39,7 @@ TEST(UrlTest, PartsAndResolution) {
   EXPECT_EQ(parts->query, "ret=-2&notifyStr=a%20b");
   EXPECT_EQ(parts->fragment, "frag");
   EXPECT_FALSE(platform::parseUrl("not a url"));
-  EXPECT_EQ(platform::resolveUrl("file:///a/b/index.html#x", "js/app.js"),
-            "file:///a/b/js/app.js");
+  EXPECT_EQ(platform::resolveUrl("file:///a/b/index.html#x", "js/app.js"), "file:///a/b/js/app.js");
   EXPECT_EQ(platform::resolveUrl("file:///a/b/index.html#x", "#/%5BUMShare%5D"),
             "file:///a/b/index.html#/%5BUMShare%5D");
   EXPECT_EQ(platform::filePathOfUrl("file:///a%20b/c.html"), std::filesystem::path("/a b/c.html"));
@@ -80,7 +79,8 @@ TEST(FileIoTest, AtomicWriteReplacesWholeAndReadsBack) {
   EXPECT_FALSE(platform::readFile(process.home() / "missing"));
   EXPECT_FALSE(platform::readFile(process.home())) << "a folder is no file";
   std::size_t entries = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(path.parent_path())) ++entries;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(path.parent_path()))
+    ++entries;
   EXPECT_EQ(entries, 1u) << "no temporary file left behind";
 }
 

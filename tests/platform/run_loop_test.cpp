@@ -17,10 +17,11 @@ TEST(RunLoopTest, RunsPostedTasksInOrderOnTheMainThread) {
   std::vector<int> order;
   std::thread::id ranOn;
   std::thread poster([&] {
-    for (int i = 0; i < 3; ++i) loop.post([&, i] {
-      order.push_back(i);
-      ranOn = std::this_thread::get_id();
-    });
+    for (int i = 0; i < 3; ++i)
+      loop.post([&, i] {
+        order.push_back(i);
+        ranOn = std::this_thread::get_id();
+      });
   });
   poster.join();
   loop.post([&] { loop.post([&] { order.push_back(3); }); });

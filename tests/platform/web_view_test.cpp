@@ -120,17 +120,17 @@ TEST_F(WebViewTest, MessageHandlersAnswerThePage) {
   EXPECT_EQ(got, "hi");
   auto unknown = view.evaluate("__native.postMessage('nobody', 'hi')");
   EXPECT_FALSE(unknown.ok);
-  view.addMessageHandler("throws", [](const std::string&) -> std::string {
-    throw std::runtime_error("boom");
-  });
+  view.addMessageHandler(
+      "throws", [](const std::string&) -> std::string { throw std::runtime_error("boom"); });
   EXPECT_FALSE(view.evaluate("__native.postMessage('throws', '')").ok);
 }
 
 TEST_F(WebViewTest, TimersRunOnTheRunLoopAndConsoleGoesToTheLog) {
   view.loadRequest({url("index.html")});
-  view.evaluate("var fired = []; setTimeout(function (a) { fired.push(a); console.log('t', a); },"
-                " 0, 'x'); var gone = setTimeout(function () { fired.push('no'); }, 0);"
-                " clearTimeout(gone);");
+  view.evaluate(
+      "var fired = []; setTimeout(function (a) { fired.push(a); console.log('t', a); },"
+      " 0, 'x'); var gone = setTimeout(function () { fired.push('no'); }, 0);"
+      " clearTimeout(gone);");
   EXPECT_EQ(view.evaluate("fired.length").text, "0");
   process.runUntilIdle();
   EXPECT_EQ(view.evaluate("fired.join()").text, "x");

@@ -96,8 +96,8 @@ TEST(AppDelegateTest, LaunchAnswersYesWhateverTheImLibrarySaysOrTheOptionsHold) 
       {"UIApplicationLaunchOptionsRemoteNotificationKey", {{"aps", {{"alert", "hi"}}}}}};
   AppHarness app(options);
   auto delegate = std::make_shared<shell::AppDelegate>();
-  EXPECT_TRUE(delegate->didFinishLaunchingWithOptions(app.application(),
-                                                      options.process.launchOptions));
+  EXPECT_TRUE(
+      delegate->didFinishLaunchingWithOptions(app.application(), options.process.launchOptions));
   EXPECT_TRUE(delegate->window()->isVisible());
   std::filesystem::remove_all(folder);
 }
@@ -121,8 +121,7 @@ TEST(AppDelegateTest, AllFourOrientationsForAnyWindow) {
   EXPECT_EQ(app.delegate().supportedInterfaceOrientationsForWindow(app.application(),
                                                                    app.delegate().window()),
             30u);
-  EXPECT_EQ(app.delegate().supportedInterfaceOrientationsForWindow(app.application(), &other),
-            30u);
+  EXPECT_EQ(app.delegate().supportedInterfaceOrientationsForWindow(app.application(), &other), 30u);
   EXPECT_EQ(app.delegate().supportedInterfaceOrientationsForWindow(app.application(), nullptr),
             30u);
 }

@@ -47,8 +47,9 @@ TEST(PageCallTest, FormatHelpers) {
   struct Case {
     platform::Json value;
     const char* text;
-  } cases[] = {{"t", "t"},     {12, "12"},   {0.01, "0.01"},   {-3, "-3"},
-               {19.99, "19.99"}, {true, "1"}, {nullptr, "(null)"}, {1e21, "1000000000000000000000"}};
+  } cases[] = {
+      {"t", "t"},       {12, "12"},  {0.01, "0.01"},      {-3, "-3"},
+      {19.99, "19.99"}, {true, "1"}, {nullptr, "(null)"}, {1e21, "1000000000000000000000"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(shell::bridge::textForm(c.value), c.text);

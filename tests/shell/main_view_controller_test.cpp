@@ -42,8 +42,7 @@ TEST_F(MainViewControllerTest, ShareTriggerFields) {
       {"#/%5BUMShare%5D", false, {}, "", ""},
       {"#/%5BUMShare%5Donly-one-field", false, {}, "", ""},
       {"#/%5BUMShare%5Dhi%5D%5Bhttp%3A%2F%2Fx", true, "hi", "http%3A%2F%2Fx", "icon.png"},
-      {"#/%5BUMShare%5Da%5D%5Bb%5D%5Bhttp://i/p.png%5D%5Bfourth", true, "a", "b",
-       "http://i/p.png"},
+      {"#/%5BUMShare%5Da%5D%5Bb%5D%5Bhttp://i/p.png%5D%5Bfourth", true, "a", "b", "http://i/p.png"},
       {"#/%5BUMShare%5Da%5D%5Bb#/%5BUMShare%5Dc%5D%5Bd%5D%5Be", true, "a", "b", "icon.png"},
       {"#/%5bUMShare%5da%5D%5Bb", false, {}, "", ""},
       {"#/%5BUMShare%5Da%5d%5bb", false, {}, "", ""},
@@ -70,9 +69,9 @@ TEST_F(MainViewControllerTest, ShareTriggerFields) {
 TEST_F(MainViewControllerTest, TriggerSetUpAndLogLines) {
   app.testProcess().clearCaptured();
   navigate(page() + "#/%5BUMShare%5DGood+day%5D%5Bhttps://example.com/o%5D%5Bhttps://i/p.png");
-  for (const char* line : {"hash:Good+day%5D%5Bhttps://example.com/o%5D%5Bhttps://i/p.png",
-                           "content:Good day", "link:https://example.com/o",
-                           "img:https://i/p.png"}) {
+  for (const char* line :
+       {"hash:Good+day%5D%5Bhttps://example.com/o%5D%5Bhttps://i/p.png", "content:Good day",
+        "link:https://example.com/o", "img:https://i/p.png"}) {
     EXPECT_TRUE(app.testProcess().logContains(line)) << line;
   }
   EXPECT_EQ(app.testProcess().traced("share"),
@@ -108,8 +107,11 @@ TEST_F(MainViewControllerTest, ShareResultReachesThePage) {
     int code;
     int expected;
     const char* log;
-  } cases[] = {{200, 1, "分享成功"}, {499, 0, "分享失败"}, {500, 0, "分享失败"},
-               {201, 0, "分享失败"}, {0, 0, "分享失败"}};
+  } cases[] = {{200, 1, "分享成功"},
+               {499, 0, "分享失败"},
+               {500, 0, "分享失败"},
+               {201, 0, "分享失败"},
+               {0, 0, "分享失败"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     app.testProcess().clearCaptured();
@@ -120,9 +122,9 @@ TEST_F(MainViewControllerTest, ShareResultReachesThePage) {
     EXPECT_EQ(app.pageValue("app.received"),
               platform::Json::parse(R"([{"call":"UMShare.callback","args":[)" +
                                     std::to_string(c.expected) + "]}]"));
-    EXPECT_EQ(app.testProcess().traced("page"),
-              std::vector<std::string>{"window.UMShare.callback(" + std::to_string(c.expected) +
-                                       ");"});
+    EXPECT_EQ(
+        app.testProcess().traced("page"),
+        std::vector<std::string>{"window.UMShare.callback(" + std::to_string(c.expected) + ");"});
     EXPECT_TRUE(app.testProcess().logContains(c.log));
   }
 }

@@ -14,7 +14,9 @@ std::filesystem::path sourceDir() {
   return KESTRANE_SOURCE_DIR;
 }
 
-std::filesystem::path sampleBundle() { return sourceDir() / "bundle"; }
+std::filesystem::path sampleBundle() {
+  return sourceDir() / "bundle";
+}
 
 std::filesystem::path makeTempDir(const std::string& prefix) {
   std::random_device random;
@@ -29,9 +31,9 @@ std::filesystem::path copySampleBundle(
     const std::filesystem::path& folder,
     const std::function<void(platform::Json& config, platform::Json& settings)>& edit) {
   std::filesystem::create_directories(folder);
-  std::filesystem::copy(sampleBundle(), folder,
-                        std::filesystem::copy_options::recursive |
-                            std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(
+      sampleBundle(), folder,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   auto read = [](const std::filesystem::path& path) {
     std::ifstream in(path);
     return platform::Json::parse(in);
