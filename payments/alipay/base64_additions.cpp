@@ -77,11 +77,13 @@ std::string base64EncodingWithLineLength(const Data& data, std::uint32_t lineLen
   if (lineLength == 0) return base64StringOfData(data);
   // Line feeds fall only between groups of four, at the first group that reaches the length.
   const std::size_t line = (static_cast<std::size_t>(lineLength) + 3) / 4 * 4;
-  const std::size_t bytesPerLine = line / 4 * 3;
+  const std::size_t groupsPerLine = line / 4;
+  const std::size_t bytesPerLine = groupsPerLine * 3;
+  const std::size_t groups = (data.size() + 2) / 3;
   // EVP_EncodeBlock takes an int count; whole groups of three keep the pieces joinable.
   constexpr std::size_t kChunk = 3 * (1u << 28);
   // Room for every character, every line feed and the zero that EVP_EncodeBlock appends.
-  std::string out((data.size() + 2) / 3 * 4 + data.size() / bytesPerLine + 1, '\0');
+  std::string out(groups * 4 + (groups + groupsPerLine - 1) / groupsPerLine + 1, '\0');
   auto* at = reinterpret_cast<unsigned char*>(out.data());
   for (std::size_t done = 0; done < data.size();) {
     const std::size_t n = std::min(bytesPerLine, data.size() - done);
@@ -91,7 +93,8 @@ std::string base64EncodingWithLineLength(const Data& data, std::uint32_t lineLen
       piece += m;
     }
     done += n;
-    if (n == bytesPerLine) *at++ = '\n';
+    // A short last group still writes four characters, so it may fill the line too.
+    if ((n + 2) / 3 == groupsPerLine) *at++ = '\n';
   }
   out.resize(static_cast<std::size_t>(at - reinterpret_cast<unsigned char*>(out.data())));
   return out;

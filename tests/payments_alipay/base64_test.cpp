@@ -210,6 +210,10 @@ TEST(Base64Encoder, PadsAndLineLengths) {
       {"length 10 gives lines of 12", bytes("abcdefghijklmno"), 10, "YWJjZGVmZ2hp\namtsbW5v"},
       {"length 1 gives lines of 4", bytes("abcdef"), 1, "YWJj\nZGVm\n"},
       {"length 12 exactly", bytes("abcdefghi"), 12, "YWJjZGVmZ2hp\n"},
+      {"a short last group can fill the line", bytes("abcde"), 8, "YWJjZGU=\n"},
+      {"a padded group alone fills a line of 4", bytes("abcd"), 4, "YWJj\nZA==\n"},
+      {"56 bytes at 76 fill the line with pads", allByteValues(56), 76,
+       base64Encoding(allByteValues(56)) + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
