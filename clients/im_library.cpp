@@ -32,17 +32,29 @@ class ImLibrary::ServiceClient : public ImServiceClient {
       : library_(library), loop_(loop), alive_(std::move(alive)) {}
 
   void serviceDeliversMessage(const ImMessage& message) override {
+    std::lock_guard lock(mutex_);
+    if (!attached_) return;
     loop_.post([this, alive = alive_, message] {
       if (!alive.expired()) library_.deliverIncomingMessage(message);
     });
   }
   void serviceDeliversOfflineBatch(const std::vector<ImMessage>& messages) override {
+    std::lock_guard lock(mutex_);
+    if (!attached_) return;
     loop_.post([this, alive = alive_, messages] {
       if (!alive.expired()) library_.deliverOfflineMessages(messages);
     });
   }
+  // The service may still hold this client on another thread when the library goes; from
+  // then on it posts nothing to a run loop that may be gone.
+  void detach() {
+    std::lock_guard lock(mutex_);
+    attached_ = false;
+  }
 
  private:
+  std::mutex mutex_;
+  bool attached_ = true;
   ImLibrary& library_;
   platform::RunLoop& loop_;
   std::weak_ptr<int> alive_;
@@ -59,6 +71,7 @@ ImLibrary::ImLibrary()
 }
 
 ImLibrary::~ImLibrary() {
+  serviceClient_->detach();
   {
     std::lock_guard lock(jobsMutex_);
     stopping_ = true;

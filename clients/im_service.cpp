@@ -1,6 +1,8 @@
 // Stand-in of the IM service.
 #include "clients/im_service.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "platform/uuid.h"
@@ -51,8 +53,9 @@ void ImService::setConnectionUp(bool up) {
     bool wasUp = std::exchange(connectionUp_, up);
     if (!up || wasUp) return;
     for (auto& [name, account] : accounts_) {
-      if (!reachable(account) || account.held.empty()) continue;
-      batches.emplace_back(account.client.lock(), std::exchange(account.held, {}));
+      auto client = reachableClient(account);
+      if (!client || account.held.empty()) continue;
+      batches.emplace_back(std::move(client), std::exchange(account.held, {}));
     }
   }
   for (auto& [client, batch] : batches) client->serviceDeliversOfflineBatch(batch);
@@ -65,7 +68,9 @@ bool ImService::connectionUp() const {
 
 void ImService::setLoginDelay(std::chrono::milliseconds delay) {
   std::lock_guard lock(mutex_);
-  loginDelay_ = delay;
+  // Bounded so that waiting for it can never overflow the clock.
+  loginDelay_ = std::clamp(delay, std::chrono::milliseconds(0),
+                           std::chrono::milliseconds(std::chrono::hours(24)));
 }
 
 std::chrono::milliseconds ImService::loginDelay() const {
@@ -83,15 +88,17 @@ void ImService::setAnswersLogOff(bool answers) {
   answersLogOff_ = answers;
 }
 
-bool ImService::reachable(const Account& account) const {
-  return connectionUp_ && !account.token.empty() && !account.client.expired();
+std::shared_ptr<ImServiceClient> ImService::reachableClient(const Account& account) const {
+  // Locked once: a client that goes meanwhile counts as offline, and its messages wait.
+  if (!connectionUp_ || account.token.empty()) return nullptr;
+  return account.client.lock();
 }
 
 std::shared_ptr<ImServiceClient> ImService::route(const ImMessage& message) {
   auto& account = accounts_.at(message.receiver);
-  if (reachable(account)) return account.client.lock();
-  account.held.push_back(message);
-  return nullptr;
+  auto client = reachableClient(account);
+  if (!client) account.held.push_back(message);
+  return client;
 }
 
 bool ImService::sendToUser(const ImMessage& message) {
@@ -114,8 +121,9 @@ bool ImService::holdOfflineMessages(const std::vector<ImMessage>& messages) {
     }
     for (const auto& message : messages) accounts_.at(message.receiver).held.push_back(message);
     for (auto& [name, account] : accounts_) {
-      if (!reachable(account) || account.held.empty()) continue;
-      batches.emplace_back(account.client.lock(), std::exchange(account.held, {}));
+      auto client = reachableClient(account);
+      if (!client || account.held.empty()) continue;
+      batches.emplace_back(std::move(client), std::exchange(account.held, {}));
     }
   }
   for (auto& [client, batch] : batches) client->serviceDeliversOfflineBatch(batch);

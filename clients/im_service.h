@@ -135,7 +135,7 @@ class ImService {
   };
   LoginAnswer open(Account& account, const std::string& userName,
                    std::weak_ptr<ImServiceClient> client);
-  bool reachable(const Account& account) const;
+  std::shared_ptr<ImServiceClient> reachableClient(const Account& account) const;
   // Delivers or holds; returns the client to call, if any (the lock is held by the caller).
   std::shared_ptr<ImServiceClient> route(const ImMessage& message);
 

@@ -1,5 +1,6 @@
 // Commands that start and steer the local stand-ins of outside services.
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,17 @@ std::optional<std::string> start(const std::string&) {
   if (!sandboxSlot()) return "the sandbox cannot listen on port " + std::to_string(port);
   trustRunningSandbox();
   return std::nullopt;
+}
+
+// A file of the bundle; none for a name that leads out of it.
+std::optional<std::string> bundleFile(const std::string& name) {
+  std::error_code ec;
+  auto bundle = std::filesystem::canonical(platform::bundleFolder(), ec);
+  auto file = std::filesystem::weakly_canonical(bundle / name, ec);
+  if (ec) return std::nullopt;
+  auto inside = file.lexically_relative(bundle);
+  if (inside.empty() || *inside.begin() == "..") return std::nullopt;
+  return platform::readFile(file);
 }
 
 std::optional<std::string> needsSandbox() {
@@ -98,8 +110,7 @@ void registerSandboxCommands(CommandRegistry& registry) {
                 [](const std::string& argument) {
                   if (auto problem = needsSandbox()) return problem;
                   auto space = argument.find(' ');
-                  auto file =
-                      platform::readFile(platform::bundleFolder() / argument.substr(space + 1));
+                  auto file = bundleFile(argument.substr(space + 1));
                   if (!file) return std::optional<std::string>("no such bundle file");
                   sandbox::FixedAnswer answer;
                   answer.body = *file;

@@ -2,6 +2,7 @@
 // outside events of a script and prints a transcript of what the native side did.
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 
 #include <cstring>
 #include <filesystem>
@@ -123,9 +124,17 @@ int main(int argc, char** argv) {
 
   bool temporaryHome = arguments->home.empty();
   std::error_code ec;
-  std::filesystem::path home = temporaryHome ? std::filesystem::temp_directory_path() /
-                                                   ("kestrane-host-" + std::to_string(::getpid()))
-                                             : arguments->home;
+  std::filesystem::path home = arguments->home;
+  if (temporaryHome) {
+    // A new folder of our own, never one a former run or someone else left behind.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kestrane-host-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::fprintf(stderr, "cannot make a temporary home folder\n");
+      return 2;
+    }
+    home = pattern;
+  }
   std::filesystem::create_directories(home, ec);
   auto logPath = home / "system.log";
   auto logFile = std::make_shared<std::ofstream>(logPath, std::ios::app);

@@ -1,6 +1,10 @@
 #include "platform/background_queue.h"
 
+#include <exception>
+#include <string>
 #include <utility>
+
+#include "platform/system_log.h"
 
 namespace platform {
 
@@ -34,7 +38,14 @@ void BackgroundQueue::work() {
       item = std::move(items_.front());
       items_.pop_front();
     }
-    item.task();
+    // A raise here would end the process; the work's owner answers for its own failures.
+    try {
+      item.task();
+    } catch (const std::exception& e) {
+      log(std::string("Background work failed: ") + e.what());
+    } catch (...) {
+      log("Background work failed");
+    }
   }
 }
 

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace platform {
 
@@ -24,9 +24,10 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
                          bool ownerOnly) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::random_device random;
+  // Unique within the process by the counter, across processes by the pid.
+  static std::atomic<unsigned long> counter{0};
   auto temporary = path;
-  temporary += ".tmp-" + std::to_string(random());
+  temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
   int fd =
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0644);
   if (fd < 0) return false;

@@ -22,9 +22,20 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Beyond this an answer is refused rather than allowed to take all memory.
+constexpr size_t kLargestBody = 256u * 1024 * 1024;
+
+// Runs inside curl's C code, so nothing may escape it; returning less than given aborts.
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  auto* body = static_cast<std::string*>(target);
+  size_t bytes = size * count;
+  if (bytes > kLargestBody - body->size()) return 0;
+  try {
+    body->append(data, bytes);
+  } catch (...) {
+    return 0;
+  }
+  return bytes;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {

@@ -1,5 +1,6 @@
 #include "platform/run_loop.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -44,12 +45,21 @@ void RunLoop::post(Task task) {
   wake_.notify_all();
 }
 
+namespace {
+// Far enough for any real wait, near enough that adding it to the clock cannot overflow.
+constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(24 * 365);
+
+std::chrono::milliseconds bounded(std::chrono::milliseconds delay) {
+  return std::clamp(delay, std::chrono::milliseconds(0), kLongestWait);
+}
+}  // namespace
+
 RunLoop::TimerId RunLoop::postAfter(std::chrono::milliseconds delay, Task task) {
   TimerId id;
   {
     std::lock_guard lock(mutex_);
     id = nextTimer_++;
-    auto due = Clock::now() + delay;
+    auto due = Clock::now() + bounded(delay);
     timers_.emplace(std::make_pair(due, id), std::move(task));
     timerDue_.emplace(id, due);
   }
@@ -118,7 +128,7 @@ void RunLoop::runUntilIdle() {
 }
 
 void RunLoop::runFor(std::chrono::milliseconds duration) {
-  runLoop(Until::Deadline, Clock::now() + duration);
+  runLoop(Until::Deadline, Clock::now() + bounded(duration));
 }
 
 void RunLoop::run() {

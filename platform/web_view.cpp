@@ -130,6 +130,9 @@ struct WebView::Native {
           failed = true;
           duk_push_error_object(ctx, DUK_ERR_ERROR, "native handler %s failed: %s", name.c_str(),
                                 e.what());
+        } catch (...) {
+          failed = true;
+          duk_push_error_object(ctx, DUK_ERR_ERROR, "native handler %s failed", name.c_str());
         }
         if (!failed) duk_push_lstring(ctx, answer.data(), answer.size());
       }

@@ -119,7 +119,15 @@ std::unique_ptr<SandboxServer> SandboxServer::start(Options options) {
   if (impl->port <= 0) return nullptr;
   impl->listener = std::thread([self] { self->server->listen_after_bind(); });
   // stop() only takes effect once the loop runs, so wait for it.
-  while (!impl->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!impl->server->is_running()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      impl->server->stop();
+      impl->listener.join();
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return std::unique_ptr<SandboxServer>(new SandboxServer(std::move(impl)));
 }
 

@@ -93,6 +93,8 @@ TEST(UrlCacheTest, BoundedAndEmptiedOnRequest) {
   EXPECT_LE(cache.currentMemoryUsage(), 10u);
   EXPECT_LE(cache.currentDiskUsage(), 20u);
   EXPECT_EQ(cache.cachedResponse("c"), "abc");
+  cache.storeResponse("c", std::string(50, 'x'));
+  EXPECT_FALSE(cache.cachedResponse("c")) << "a newer answer too large to keep drops the old one";
   cache.removeAllCachedResponses();
   EXPECT_EQ(cache.currentMemoryUsage(), 0u);
   EXPECT_EQ(cache.currentDiskUsage(), 0u);
