@@ -5,6 +5,7 @@
 
 #include "clients/wechat_library.h"
 #include "platform/application.h"
+#include "platform/ascii.h"
 #include "platform/process.h"
 #include "platform/trace.h"
 #include "platform/url.h"
@@ -87,9 +88,7 @@ bool ShareLibrary::handleReturnUrl(const std::string& url) {
   auto scheme = returnSchemeOf(sheet_->chosenTarget);
   auto parts = platform::parseUrl(url);
   if (!scheme || !parts || parts->host != "share") return false;
-  std::string expected = *scheme;
-  std::transform(expected.begin(), expected.end(), expected.begin(), ::tolower);
-  if (parts->scheme != expected) return false;
+  if (parts->scheme != platform::lowercaseAscii(*scheme)) return false;
   auto code = platform::queryValue(parts->query, "code");
   int responseCode = kShareFailed;
   if (code) {

@@ -1,37 +1,15 @@
 #include "clients/wechat_library.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "platform/application.h"
+#include "platform/ascii.h"
 #include "platform/process.h"
 #include "platform/trace.h"
 #include "platform/url.h"
 
 namespace clients {
 namespace {
-
-std::string percentEncoded(const std::string& value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 std::optional<std::int32_t> int32Of(const std::string& text) {
   std::int32_t value = 0;
@@ -73,13 +51,13 @@ bool WeChatLibrary::sendPayRequest(const WeChatPayRequest& request) {
     platform::trace("wechat", "pay request refused: " + *refusal);
     return false;
   }
-  std::string url = "weixin://app/" + percentEncoded(*appId_) +
-                    "/pay/?partnerid=" + percentEncoded(request.partnerId) +
-                    "&prepayid=" + percentEncoded(request.prepayId) +
-                    "&noncestr=" + percentEncoded(request.nonce) +
+  std::string url = "weixin://app/" + platform::percentEncode(*appId_) +
+                    "/pay/?partnerid=" + platform::percentEncode(request.partnerId) +
+                    "&prepayid=" + platform::percentEncode(request.prepayId) +
+                    "&noncestr=" + platform::percentEncode(request.nonce) +
                     "&timestamp=" + std::to_string(request.timestamp) +
-                    "&package=" + percentEncoded(request.package) +
-                    "&sign=" + percentEncoded(request.sign);
+                    "&package=" + platform::percentEncode(request.package) +
+                    "&sign=" + platform::percentEncode(request.sign);
   bool opened = platform::Application::shared().openUrl(url);
   platform::trace("wechat", opened ? "pay request handed to WeChat"
                                    : "pay request refused: WeChat cannot be opened");
@@ -89,7 +67,7 @@ bool WeChatLibrary::sendPayRequest(const WeChatPayRequest& request) {
 bool WeChatLibrary::handleReturnUrl(const std::string& url, WeChatResponseReceiver* receiver) {
   if (!appId_) return false;
   auto parts = platform::parseUrl(url);
-  if (!parts || parts->scheme != lowerCase(*appId_)) return false;
+  if (!parts || parts->scheme != platform::lowercaseAscii(*appId_)) return false;
 
   WeChatResponse response;
   response.url = url;

@@ -1,23 +1,14 @@
 #include "container/container_config.h"
 
-#include <algorithm>
-#include <cctype>
 
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "platform/json.h"
 #include "platform/system_log.h"
 
 namespace container {
-namespace {
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-}  // namespace
-
 std::optional<std::string> ContainerConfig::classForService(const std::string& serviceName) const {
-  auto it = pluginClasses.find(lowered(serviceName));
+  auto it = pluginClasses.find(platform::lowercaseAscii(serviceName));
   if (it == pluginClasses.end()) return std::nullopt;
   return it->second;
 }
@@ -37,7 +28,7 @@ ContainerConfig loadContainerConfig(const std::filesystem::path& bundle) {
   if (auto plugins = json.find("plugins"); plugins != json.end() && plugins->is_object()) {
     for (const auto& [service, className] : plugins->items()) {
       if (className.is_string()) {
-        config.pluginClasses[lowered(service)] = className.get<std::string>();
+        config.pluginClasses[platform::lowercaseAscii(service)] = className.get<std::string>();
       }
     }
   }

@@ -3,6 +3,7 @@
 #include "container/notifications.h"
 #include "container/page_bridge.h"
 #include "container/plugin_registry.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/system_log.h"
 #include "platform/trace.h"
@@ -15,15 +16,6 @@ std::filesystem::path wwwFolder() {
   return platform::bundleFolder() / "www";
 }
 
-bool isBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  std::error_code ec;
-  auto resolved = std::filesystem::weakly_canonical(path, ec);
-  auto base = std::filesystem::weakly_canonical(folder, ec);
-  if (ec) return false;
-  auto [baseEnd, pathIt] =
-      std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
-  return baseEnd == base.end();
-}
 }  // namespace
 
 HybridViewController::HybridViewController()
@@ -74,7 +66,7 @@ bool HybridViewController::shouldStartLoadWithRequest(platform::WebView&,
                                                       platform::NavigationType) {
   if (request.url == "about:blank") return true;
   auto path = platform::filePathOfUrl(request.url);
-  if (path && isBelow(*path, wwwFolder())) return true;
+  if (path && platform::resolvedInside(wwwFolder(), *path)) return true;
   platform::log("Navigation refused: " + request.url);
   return false;
 }

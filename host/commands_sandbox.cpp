@@ -51,13 +51,8 @@ std::optional<std::string> start(const std::string&) {
 
 // A file of the bundle; none for a name that leads out of it.
 std::optional<std::string> bundleFile(const std::string& name) {
-  std::error_code ec;
-  auto bundle = std::filesystem::canonical(platform::bundleFolder(), ec);
-  auto file = std::filesystem::weakly_canonical(bundle / name, ec);
-  if (ec) return std::nullopt;
-  auto inside = file.lexically_relative(bundle);
-  if (inside.empty() || *inside.begin() == "..") return std::nullopt;
-  return platform::readFile(file);
+  auto file = platform::resolvedInside(platform::bundleFolder(), platform::bundleFolder() / name);
+  return file ? platform::readFile(*file) : std::nullopt;
 }
 
 std::optional<std::string> needsSandbox() {

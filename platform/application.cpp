@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ascii.h"
 #include "platform/class_registry.h"
 #include "platform/notification_center.h"
 #include "platform/process.h"
@@ -22,9 +23,7 @@ std::string schemeOf(const std::string& url) {
                  return std::isalnum(c) || c == '+' || c == '-' || c == '.';
                });
   if (!valid) return {};
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return scheme;
+  return lowercaseAscii(scheme);
 }
 }  // namespace
 

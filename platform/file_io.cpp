@@ -20,6 +20,19 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
   return content;
 }
 
+std::optional<std::filesystem::path> resolvedInside(const std::filesystem::path& folder,
+                                                    const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos) return std::nullopt;
+  std::error_code ec;
+  auto root = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  auto resolved = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return std::nullopt;
+  auto inside = resolved.lexically_relative(root);
+  if (inside.empty() || inside == "." || *inside.begin() == "..") return std::nullopt;
+  return resolved;
+}
+
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          bool ownerOnly) {
   std::error_code ec;

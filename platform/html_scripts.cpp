@@ -1,17 +1,15 @@
 #include "platform/html_scripts.h"
 
+#include "platform/ascii.h"
+
 #include <gumbo.h>
 
-#include <algorithm>
-#include <cctype>
 
 namespace platform {
 namespace {
 bool isJavaScriptType(const char* type) {
   if (type == nullptr) return true;
-  std::string lower(type);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string lower = lowercaseAscii(type);
   return lower.empty() || lower.find("javascript") != std::string::npos ||
          lower.find("ecmascript") != std::string::npos;
 }

@@ -38,13 +38,9 @@ ImageRef decode(std::string bytes) {
 // The regular file inside the bundle that `relative` names once every symbolic link is
 // followed; none when there is none or it lies outside the bundle.
 std::optional<std::filesystem::path> fileInBundle(const std::filesystem::path& relative) {
+  auto resolved = resolvedInside(bundleFolder(), bundleFolder() / relative);
   std::error_code ec;
-  auto bundle = std::filesystem::canonical(bundleFolder(), ec);
-  if (ec) return std::nullopt;
-  auto resolved = std::filesystem::canonical(bundle / relative, ec);
-  if (ec || !std::filesystem::is_regular_file(resolved, ec)) return std::nullopt;
-  auto inside = resolved.lexically_relative(bundle);
-  if (inside.empty() || *inside.begin() == "..") return std::nullopt;
+  if (!resolved || !std::filesystem::is_regular_file(*resolved, ec)) return std::nullopt;
   return resolved;
 }
 

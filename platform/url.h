@@ -33,6 +33,9 @@ std::string fileUrlOf(const std::filesystem::path& path);
 std::vector<std::pair<std::string, std::string>> queryItems(std::string_view query);
 // The value of the first pair named `name`, as written; none when there is none.
 std::optional<std::string> queryValue(std::string_view query, std::string_view name);
+// Every byte outside RFC 3986's unreserved set (letters, digits, "-", ".", "_", "~") as "%XX"
+// with upper-case hexadecimal digits.
+std::string percentEncode(std::string_view text);
 // The URL up to, not including, its "#".
 std::string urlWithoutFragment(const std::string& url);
 

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "container/plugin_host.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/http_client.h"
 #include "platform/photo_album.h"
@@ -22,21 +22,6 @@ constexpr const char* kSaveFailedLine = "Something wrong happened";
 
 std::filesystem::path noCloudFolder() {
   return platform::libraryFolder() / "NoCloud";
-}
-
-// The file that `path` names once "..", "." and symbolic links are resolved; none when that
-// is not below `folder`, so the page cannot have files elsewhere read and saved.
-std::optional<std::filesystem::path> fileBelow(const std::filesystem::path& folder,
-                                               const std::string& path) {
-  if (path.find('\0') != std::string::npos) return std::nullopt;
-  std::error_code ec;
-  auto root = std::filesystem::weakly_canonical(folder, ec);
-  if (ec) return std::nullopt;
-  auto resolved = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
-  if (ec) return std::nullopt;
-  auto inside = resolved.lexically_relative(root);
-  if (inside.empty() || inside == "." || *inside.begin() == "..") return std::nullopt;
-  return resolved;
 }
 
 platform::SaveCompletion completionOn(std::shared_ptr<CDVImgDownloader> plugin) {
@@ -95,7 +80,8 @@ void SaveLibraryImage::operator()() const {
   // read or the save anyway.
   try {
     platform::ImageRef image;
-    if (auto file = fileBelow(noCloudFolder(), path)) {
+    // Only a file inside NoCloud, once "..", "." and links are resolved, is read.
+    if (auto file = platform::resolvedInside(noCloudFolder(), path)) {
       image = platform::imageWithContentsOfFile(*file);
     }
     platform::writeImageToSavedPhotosAlbum(image, completionOn(plugin_));

@@ -4,10 +4,9 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
+#include "platform/ascii.h"
 #include "platform/xml_reader.h"
 
 namespace sandbox {
@@ -139,8 +138,7 @@ SandboxAnswer answerUnifiedOrder(std::string_view requestBody, const std::string
 
   std::string answerSign = signFields(answer, merchantKey);
   if (mode == UnifiedOrderMode::lowerCaseSign) {
-    std::transform(answerSign.begin(), answerSign.end(), answerSign.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    answerSign = platform::lowercaseAscii(answerSign);
   }
   for (auto& field : answer) {
     if (field.first == "sign") field.second = answerSign;

@@ -9,18 +9,15 @@
 #include <utility>
 
 #include "payments/alipay/openssl_base64.h"
+#include "payments/alipay/pem_text.h"
 #include "payments/alipay/rsa_sign.h"
+#include "platform/url.h"
 
 namespace alipay {
 namespace {
 
 void wipe(std::string& secret) {
   if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-}
-
-bool isUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
 }
 
 }  // namespace
@@ -52,35 +49,11 @@ std::optional<std::string> RSADataSigner::signString(std::string_view text) cons
 }
 
 std::string RSADataSigner::formatPrivateKey(std::string_view privateKey) {
-  std::string out = "-----BEGIN PRIVATE KEY-----\n";
-  out.reserve(out.size() + privateKey.size() + privateKey.size() / 79 + 32);
-  int count = 0;
-  for (char c : privateKey) {
-    if (c == '\r' || c == '\n') continue;
-    out += c;
-    if (++count == 79) {
-      out += '\n';
-      count = 0;
-    }
-  }
-  out += "\n-----END PRIVATE KEY-----";
-  return out;
+  return pemBlock("PRIVATE KEY", privateKey, 79);
 }
 
 std::string RSADataSigner::urlEncodedString(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (unsigned char c : text) {
-    if (isUnreserved(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
+  return platform::percentEncode(text);
 }
 
 std::unique_ptr<DataSigner> rsaSignerWithPrivateKey(std::string privateKey) {

@@ -13,6 +13,7 @@
 
 #include "payments/alipay/openssl_base64.h"
 #include "payments/alipay/openssl_handles.h"
+#include "payments/alipay/pem_text.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 
@@ -50,18 +51,7 @@ bool RSADataVerifier::verifyString(std::string_view text, std::string_view signa
 }
 
 std::string RSADataVerifier::formatPublicKey(std::string_view publicKey) {
-  std::string out = "-----BEGIN PUBLIC KEY-----\n";
-  int count = 0;
-  for (char c : publicKey) {
-    if (c == '\r' || c == '\n') continue;
-    out += c;
-    if (++count == 76) {
-      out += '\n';
-      count = 0;
-    }
-  }
-  out += "\n-----END PUBLIC KEY-----\n";
-  return out;
+  return pemBlock("PUBLIC KEY", publicKey, 76) + "\n";
 }
 
 void verifyRsaString(std::string_view text, std::string_view signature, const std::string& keyPath,

@@ -1,0 +1,12 @@
+#include "platform/ascii.h"
+
+namespace platform {
+
+std::string lowercaseAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace platform
