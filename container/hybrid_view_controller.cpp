@@ -1,5 +1,6 @@
 #include "container/hybrid_view_controller.h"
 
+#include "bridge/js_string.h"
 #include "container/notifications.h"
 #include "container/page_bridge.h"
 #include "container/plugin_registry.h"
@@ -8,7 +9,6 @@
 #include "platform/system_log.h"
 #include "platform/trace.h"
 #include "platform/url.h"
-#include "shell/bridge/js_string.h"
 
 namespace container {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "bridge/js_string.h"
 #include "container/plugin.h"
 #include "container/plugin_registry.h"
 #include "platform/json.h"
@@ -9,7 +10,6 @@
 #include "platform/system_log.h"
 #include "platform/trace.h"
 #include "platform/web_view.h"
-#include "shell/bridge/js_string.h"
 
 namespace container {
 namespace {

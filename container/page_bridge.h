@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "bridge/plugin_command.h"
 #include "container/plugin_host.h"
-#include "shell/bridge/plugin_command.h"
 
 namespace platform {
 class WebView;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/bridge/plugin_result.h"
+#include "bridge/plugin_result.h"
 
 namespace container {
 

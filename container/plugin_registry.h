@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "bridge/plugin_command.h"
 #include "container/plugin.h"
-#include "shell/bridge/plugin_command.h"
 
 namespace container {
 

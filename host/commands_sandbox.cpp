@@ -11,7 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/trusted_certificates.h"
-#include "shell/bridge/deployment_settings.h"
+#include "shell/deployment_settings.h"
 
 namespace host {
 namespace {

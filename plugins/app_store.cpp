@@ -2,7 +2,7 @@
 #include "plugins/app_store.h"
 
 #include "platform/application.h"
-#include "shell/bridge/deployment_settings.h"
+#include "shell/deployment_settings.h"
 
 namespace plugins {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "bridge/plugin_command.h"
 #include "container/plugin.h"
-#include "shell/bridge/plugin_command.h"
 
 namespace plugins {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "bridge/plugin_result.h"
 #include "container/plugin_host.h"
-#include "shell/bridge/plugin_result.h"
 
 namespace plugins {
 namespace {

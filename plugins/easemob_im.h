@@ -2,9 +2,9 @@
 // All IM work is the IM library's; the plug-in keeps no state of its own.
 #pragma once
 
+#include "bridge/plugin_command.h"
 #include "clients/im_library.h"
 #include "container/plugin.h"
-#include "shell/bridge/plugin_command.h"
 
 namespace plugins {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
+#include "bridge/plugin_command.h"
 #include "container/plugin.h"
 #include "platform/error.h"
 #include "platform/image.h"
-#include "shell/bridge/plugin_command.h"
 
 namespace plugins {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/image.h"
-#include "shell/bridge/share_sheet_setup.h"
+#include "shell/share_sheet_setup.h"
 
 namespace plugins {
 namespace {

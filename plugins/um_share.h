@@ -3,9 +3,9 @@
 // how such a share ended.
 #pragma once
 
+#include "bridge/plugin_command.h"
 #include "clients/share_library.h"
 #include "container/plugin.h"
-#include "shell/bridge/plugin_command.h"
 
 namespace plugins {
 

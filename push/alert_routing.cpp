@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "bridge/js_string.h"
+#include "bridge/page_call.h"
 #include "push/notification_text_form.h"
-#include "shell/bridge/js_string.h"
-#include "shell/bridge/page_call.h"
 
 namespace push {
 namespace {

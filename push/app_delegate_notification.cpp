@@ -1,11 +1,11 @@
 // The push extension of the application delegate.
 #include "push/app_delegate_notification.h"
 
+#include "bridge/page_call.h"
 #include "platform/application.h"
 #include "platform/process.h"
 #include "push/alert_routing.h"
 #include "shell/app_delegate.h"
-#include "shell/bridge/page_call.h"
 
 namespace push {
 

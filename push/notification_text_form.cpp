@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bridge/page_call.h"
 #include "platform/utf8.h"
-#include "shell/bridge/page_call.h"
 
 namespace push {
 namespace {

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "bridge/js_string.h"
+#include "bridge/page_call.h"
+#include "bridge/plugin_result.h"
 #include "container/plugin_host.h"
 #include "platform/application.h"
-#include "shell/bridge/js_string.h"
-#include "shell/bridge/page_call.h"
-#include "shell/bridge/plugin_result.h"
 
 namespace push {
 namespace {

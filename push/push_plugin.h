@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bridge/plugin_command.h"
 #include "container/plugin.h"
 #include "platform/error.h"
 #include "platform/json.h"
-#include "shell/bridge/plugin_command.h"
 
 namespace push {
 

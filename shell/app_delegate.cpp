@@ -8,7 +8,7 @@
 #include "platform/screen.h"
 #include "platform/system_log.h"
 #include "platform/url_cache.h"
-#include "shell/bridge/deployment_settings.h"
+#include "shell/deployment_settings.h"
 #include "shell/main_view_controller.h"
 
 namespace shell {

@@ -2,10 +2,10 @@
 // window.EasemobIM.receive in the main web view.
 #include <string>
 
+#include "bridge/js_string.h"
+#include "bridge/page_call.h"
 #include "platform/system_log.h"
 #include "shell/app_delegate.h"
-#include "shell/bridge/js_string.h"
-#include "shell/bridge/page_call.h"
 
 namespace shell {
 namespace {

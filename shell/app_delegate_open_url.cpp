@@ -2,6 +2,7 @@
 // payment response to the page.
 #include <string>
 
+#include "bridge/page_call.h"
 #include "clients/alipay_library.h"
 #include "clients/share_library.h"
 #include "clients/wechat_library.h"
@@ -10,7 +11,6 @@
 #include "platform/system_log.h"
 #include "platform/trace.h"
 #include "shell/app_delegate.h"
-#include "shell/bridge/page_call.h"
 
 namespace shell {
 

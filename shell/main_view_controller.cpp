@@ -1,8 +1,8 @@
 #include "shell/main_view_controller.h"
 
+#include "bridge/page_call.h"
 #include "platform/system_log.h"
-#include "shell/bridge/page_call.h"
-#include "shell/bridge/share_sheet_setup.h"
+#include "shell/share_sheet_setup.h"
 #include "shell/share_trigger.h"
 
 namespace shell {

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "bridge/js_string.h"
+#include "bridge/page_call.h"
 #include "clients/alipay_library.h"
 #include "payments/alipay/order.h"
 #include "payments/alipay/rsa_data_signer.h"
 #include "platform/system_log.h"
-#include "shell/bridge/deployment_settings.h"
-#include "shell/bridge/js_string.h"
-#include "shell/bridge/page_call.h"
+#include "shell/deployment_settings.h"
 
 namespace alipay {
 namespace {

@@ -4,9 +4,9 @@
 // made by the payment's result callback.
 #pragma once
 
+#include "bridge/plugin_command.h"
 #include "container/plugin.h"
 #include "platform/json.h"
-#include "shell/bridge/plugin_command.h"
 
 namespace alipay {
 

@@ -1,6 +1,6 @@
 #include "payments/wechat/client_pay_request.h"
 
-#include "shell/bridge/page_call.h"
+#include "bridge/page_call.h"
 
 namespace wechat {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shell/bridge/page_call.h"
+#include "bridge/page_call.h"
 
 namespace wechat {
 namespace {

@@ -1,7 +1,7 @@
 #include "payments/wechat/unified_order.h"
 
+#include "bridge/page_call.h"
 #include "payments/wechat/xml_text.h"
-#include "shell/bridge/page_call.h"
 
 namespace wechat {
 namespace {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <optional>
 
+#include "bridge/page_call.h"
+#include "bridge/plugin_result.h"
 #include "clients/wechat_library.h"
 #include "container/plugin_host.h"
 #include "payments/wechat/client_pay_request.h"
@@ -15,9 +17,7 @@
 #include "platform/system_log.h"
 #include "platform/utf8.h"
 #include "platform/uuid.h"
-#include "shell/bridge/deployment_settings.h"
-#include "shell/bridge/page_call.h"
-#include "shell/bridge/plugin_result.h"
+#include "shell/deployment_settings.h"
 
 namespace wechat {
 namespace {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "bridge/plugin_command.h"
 #include "container/plugin.h"
-#include "shell/bridge/plugin_command.h"
 
 namespace wechat {
 

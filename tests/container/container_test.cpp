@@ -3,12 +3,12 @@
 #include <fstream>
 #include <thread>
 
+#include "bridge/plugin_result.h"
 #include "container/container_config.h"
 #include "container/notifications.h"
 #include "container/plugin_host.h"
 #include "container/plugin_registry.h"
 #include "platform/process.h"
-#include "shell/bridge/plugin_result.h"
 #include "tests/support/app_harness.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "container/notifications.h"
 #include "platform/notification_center.h"
 #include "platform/trace.h"
-#include "shell/bridge/deployment_settings.h"
+#include "shell/deployment_settings.h"
 #include "tests/support/app_harness.h"
 
 namespace {

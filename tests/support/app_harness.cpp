@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/js_string.h"
 #include "host/app_access.h"
-#include "shell/bridge/js_string.h"
 
 namespace testing_support {
 

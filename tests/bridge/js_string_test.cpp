@@ -1,9 +1,9 @@
-#include "shell/bridge/js_string.h"
+#include "bridge/js_string.h"
 
 #include <gtest/gtest.h>
 
+#include "bridge/page_call.h"
 #include "platform/web_view.h"
-#include "shell/bridge/page_call.h"
 #include "tests/support/test_process.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/bridge/js_string.h"
+#include "bridge/js_string.h"
 
 #include "platform/utf8.h"
 

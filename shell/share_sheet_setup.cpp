@@ -1,10 +1,10 @@
-#include "shell/bridge/share_sheet_setup.h"
+#include "shell/share_sheet_setup.h"
 
 #include <vector>
 
 #include "clients/share_library.h"
 #include "platform/application.h"
-#include "shell/bridge/deployment_settings.h"
+#include "shell/deployment_settings.h"
 
 namespace shell::bridge {
 namespace {

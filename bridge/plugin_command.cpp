@@ -1,4 +1,4 @@
-#include "shell/bridge/plugin_command.h"
+#include "bridge/plugin_command.h"
 
 namespace shell::bridge {
 

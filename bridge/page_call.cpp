@@ -1,4 +1,4 @@
-#include "shell/bridge/page_call.h"
+#include "bridge/page_call.h"
 
 #include <charconv>
 #include <cstdio>

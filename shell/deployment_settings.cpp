@@ -1,4 +1,4 @@
-#include "shell/bridge/deployment_settings.h"
+#include "shell/deployment_settings.h"
 
 #include <utility>
 
