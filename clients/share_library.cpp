@@ -92,13 +92,14 @@ void ShareLibrary::chooseImage(const std::string& target) {
   SharedImage passed{sheet_->image ? SharedImage::Source::passedImage : SharedImage::Source::none,
                      sheet_->image, target};
   sharedImage_.reset();
+  int share = ++startedShares_;
   if (!imageUrl_) {
-    recordSharedImage(std::move(passed), {});
+    recordSharedImage(share, std::move(passed), {});
     return;
   }
   // Loading may take long: it runs off the main thread, which hears the outcome later.
   platform::Process::current().backgroundQueue().post(
-      [passed = std::move(passed), url = *imageUrl_]() mutable {
+      [share, passed = std::move(passed), url = *imageUrl_]() mutable {
         platform::ImageRef image;
         if (auto content = platform::loadUrlContent(url)) {
           try {
@@ -110,13 +111,14 @@ void ShareLibrary::chooseImage(const std::string& target) {
         SharedImage chosen =
             image ? SharedImage{SharedImage::Source::imageUrl, std::move(image), passed.target}
                   : std::move(passed);
-        platform::runOnMainThread([chosen = std::move(chosen), url]() mutable {
-          ShareLibrary::shared().recordSharedImage(std::move(chosen), url);
+        platform::runOnMainThread([share, chosen = std::move(chosen), url]() mutable {
+          ShareLibrary::shared().recordSharedImage(share, std::move(chosen), url);
         });
       });
 }
 
-void ShareLibrary::recordSharedImage(SharedImage image, const std::string& imageUrl) {
+void ShareLibrary::recordSharedImage(int share, SharedImage image, const std::string& imageUrl) {
+  if (share != startedShares_) return;  // a later share has started since
   switch (image.source) {
     case SharedImage::Source::imageUrl:
       platform::trace("share", "share image from " + imageUrl);

@@ -108,7 +108,7 @@ class ShareLibrary {
  private:
   std::optional<std::string> returnSchemeOf(const std::string& target) const;
   void chooseImage(const std::string& target);
-  void recordSharedImage(SharedImage image, const std::string& imageUrl);
+  void recordSharedImage(int share, SharedImage image, const std::string& imageUrl);
 
   std::string appKey_;
   std::optional<ShareCredentials> weChat_;
@@ -117,6 +117,7 @@ class ShareLibrary {
   std::optional<ShareSheet> sheet_;
   int presentations_ = 0;
   std::optional<SharedImage> sharedImage_;
+  int startedShares_ = 0;  // shares whose target was picked
 };
 
 }  // namespace clients
