@@ -6,6 +6,10 @@
 #include "clients/wechat_library.h"
 #include "platform/application.h"
 #include "platform/ascii.h"
+#include "platform/background_queue.h"
+#include "platform/http_client.h"
+#include "platform/image.h"
+#include "platform/platform_exception.h"
 #include "platform/process.h"
 #include "platform/trace.h"
 #include "platform/url.h"
@@ -74,6 +78,7 @@ bool ShareLibrary::chooseTarget(const std::string& target) {
   }
   sheet_->chosenTarget = target;
   platform::trace("share", "target chosen " + target);
+  chooseImage(target);
   if (returnSchemeOf(target)) {
     std::string app = target.rfind("wx", 0) == 0 ? "weixin" : "mqqapi";
     if (!platform::Application::shared().openUrl(app + "://share?target=" + target)) {
@@ -81,6 +86,51 @@ bool ShareLibrary::chooseTarget(const std::string& target) {
     }
   }
   return true;
+}
+
+void ShareLibrary::chooseImage(const std::string& target) {
+  SharedImage passed{sheet_->image ? SharedImage::Source::passedImage : SharedImage::Source::none,
+                     sheet_->image, target};
+  sharedImage_.reset();
+  int share = ++startedShares_;
+  if (!imageUrl_) {
+    recordSharedImage(share, std::move(passed), {});
+    return;
+  }
+  // Loading may take long: it runs off the main thread, which hears the outcome later.
+  platform::Process::current().backgroundQueue().post(
+      [share, passed = std::move(passed), url = *imageUrl_]() mutable {
+        platform::ImageRef image;
+        if (auto content = platform::loadUrlContent(url)) {
+          try {
+            image = platform::imageWithData(*content);
+          } catch (const platform::PlatformException&) {
+            image = nullptr;  // unreadable: the passed image stands in
+          }
+        }
+        SharedImage chosen =
+            image ? SharedImage{SharedImage::Source::imageUrl, std::move(image), passed.target}
+                  : std::move(passed);
+        platform::runOnMainThread([share, chosen = std::move(chosen), url]() mutable {
+          ShareLibrary::shared().recordSharedImage(share, std::move(chosen), url);
+        });
+      });
+}
+
+void ShareLibrary::recordSharedImage(int share, SharedImage image, const std::string& imageUrl) {
+  if (share != startedShares_) return;  // a later share has started since
+  switch (image.source) {
+    case SharedImage::Source::imageUrl:
+      platform::trace("share", "share image from " + imageUrl);
+      break;
+    case SharedImage::Source::passedImage:
+      platform::trace("share", "share image as passed");
+      break;
+    case SharedImage::Source::none:
+      platform::trace("share", "share without image");
+      break;
+  }
+  sharedImage_ = std::move(image);
 }
 
 bool ShareLibrary::handleReturnUrl(const std::string& url) {

@@ -9,7 +9,10 @@
 // Return URLs: the target application comes back with "<scheme>://share?code=<n>", where the
 // scheme is the WeChat application id for WeChat targets and "tencent<QQ id>" for QQ and
 // Qzone; handleReturnUrl passes such a URL to the share waiting for that target.
-// Does not: draw anything, load the image URL, or talk to any network.
+// The image of a share: when the user picks a target, the image at the image URL, loaded in
+// the background through the platform's URL loading, is preferred to the image passed to the
+// sheet, which is used when the URL gives no image; the library records which it used.
+// Does not: draw anything, or send anything to the share targets.
 #pragma once
 
 #include <memory>
@@ -60,6 +63,14 @@ struct ShareSheet {
   std::string chosenTarget;  // empty until the user picks one
 };
 
+// The image a started share used, recorded once it is known.
+struct SharedImage {
+  enum class Source { none, imageUrl, passedImage };
+  Source source = Source::none;
+  std::shared_ptr<const platform::Image> image;
+  std::string target;
+};
+
 class ShareLibrary {
  public:
   static ShareLibrary& shared();
@@ -91,9 +102,13 @@ class ShareLibrary {
   // The sheet of the share in progress, if any.
   const std::optional<ShareSheet>& currentSheet() const { return sheet_; }
   int presentationCount() const { return presentations_; }
+  // The image of the latest share whose target was picked, once it is known.
+  const std::optional<SharedImage>& lastSharedImage() const { return sharedImage_; }
 
  private:
   std::optional<std::string> returnSchemeOf(const std::string& target) const;
+  void chooseImage(const std::string& target);
+  void recordSharedImage(int share, SharedImage image, const std::string& imageUrl);
 
   std::string appKey_;
   std::optional<ShareCredentials> weChat_;
@@ -101,6 +116,8 @@ class ShareLibrary {
   std::optional<std::string> imageUrl_;
   std::optional<ShareSheet> sheet_;
   int presentations_ = 0;
+  std::optional<SharedImage> sharedImage_;
+  int startedShares_ = 0;  // shares whose target was picked
 };
 
 }  // namespace clients

@@ -97,6 +97,8 @@ bool Application::launch(const std::string& delegateClassName) {
 }
 
 void Application::activate() {
+  // The platform tells the delegate of a change of state only.
+  if (state_ == ApplicationState::Active) return;
   state_ = ApplicationState::Active;
   if (delegate_) delegate_->applicationDidBecomeActive(*this);
 }

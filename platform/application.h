@@ -114,7 +114,7 @@ class Application {
   // launching notification with the launch options, then the first activation.
   // False when no delegate class of that name exists.
   bool launch(const std::string& delegateClassName);
-  // Makes the application active and tells the delegate.
+  // Makes the application active and tells the delegate; nothing when it is active already.
   void activate();
   // An outside application reopens this one with a URL.
   bool openFromOutside(const std::optional<std::string>& url,

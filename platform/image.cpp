@@ -25,6 +25,13 @@ ImageRef decode(std::string bytes) {
   int width = 0;
   int height = 0;
   int channels = 0;
+  // The header's size decides the allocation, so a few crafted bytes could ask for gigabytes.
+  if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                            static_cast<int>(bytes.size()), &width, &height, &channels) != 1 ||
+      width <= 0 || height <= 0 ||
+      static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height) > kMaxImagePixels) {
+    return nullptr;
+  }
   std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> decoded(
       stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                             static_cast<int>(bytes.size()), &width, &height, &channels, 4),

@@ -3,7 +3,8 @@
 // unchanged instead of re-encoding the pixels.
 //
 // Decoding uses stb_image (PNG, JPEG, GIF first frame, BMP, TGA, PSD, HDR, PIC, PNM).
-// Images are shared and immutable; a null ImageRef means "no image".
+// Images are shared and immutable; a null ImageRef means "no image". An image whose header
+// gives more than kMaxImagePixels pixels is refused as unreadable before it is decoded.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace platform {
+
+inline constexpr std::int64_t kMaxImagePixels = 100'000'000;
 
 class Image {
  public:

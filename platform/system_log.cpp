@@ -33,9 +33,32 @@ std::string logTimestamp() {
   return buffer;
 }
 
+namespace {
+// One call, one line: nothing an outside value holds can start a line of its own.
+std::string logLineText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20) {
+      out += ch;
+    } else if (ch == '\n') {
+      out += "\\n";
+    } else if (ch == '\r') {
+      out += "\\r";
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+}  // namespace
+
 void log(std::string_view text) {
   std::string line = logTimestamp();
-  line.append(text);
+  line.append(logLineText(text));
   std::lock_guard lock(logMutex());
   if (currentSink()) currentSink()(line);
 }

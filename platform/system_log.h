@@ -1,5 +1,7 @@
 // The system log: free text lines without levels, each stamped with the time.
 // Callable from any thread. Lines go to the sink set here (standard error by default).
+// One call is one line: C0 controls inside the text (which may come from outside values) are
+// written escaped, LF as "\n", CR as "\r", the others as "\u00XX"; all else is kept as is.
 #pragma once
 
 #include <functional>

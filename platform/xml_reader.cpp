@@ -5,32 +5,94 @@
 
 #include <climits>
 #include <memory>
+#include <string>
 
 namespace platform {
 namespace {
 
 using Parser = std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)>;
 
+// One parse: Expat's pieces of character data gathered into the runs the handlers see.
+struct Session {
+  const XmlHandlers& handlers;
+  std::string_view document;
+  XML_Parser parser = nullptr;
+  std::string pending;
+  bool inCdata = false;
+
+  void deliver(std::string_view text) const {
+    if (handlers.charactersFound) handlers.charactersFound(text);
+  }
+
+  void flush() {
+    if (pending.empty()) return;
+    deliver(pending);
+    pending.clear();
+  }
+
+  // Outside CDATA an ampersand in the input always starts a reference, and Expat reports a
+  // reference's replacement as one piece that starts at it. Text that comes from an internal
+  // entity has no bytes of its own in the input.
+  bool cameFromReference() const {
+    if (XML_GetCurrentByteCount(parser) == 0) return true;
+    XML_Index at = XML_GetCurrentByteIndex(parser);
+    return at >= 0 && static_cast<size_t>(at) < document.size() &&
+           document[static_cast<size_t>(at)] == '&';
+  }
+};
+
+Session& sessionOf(void* userData) {
+  return *static_cast<Session*>(userData);
+}
+
 void XMLCALL onStart(void* userData, const XML_Char* name, const XML_Char** attributes) {
-  const auto& handlers = *static_cast<const XmlHandlers*>(userData);
-  if (!handlers.elementStarted) return;
+  Session& session = sessionOf(userData);
+  session.flush();
+  if (!session.handlers.elementStarted) return;
   XmlAttributes list;
   for (const XML_Char** at = attributes; at != nullptr && at[0] != nullptr; at += 2) {
     list.emplace_back(at[0], at[1]);
   }
-  handlers.elementStarted(name, list);
+  session.handlers.elementStarted(name, list);
 }
 
 void XMLCALL onEnd(void* userData, const XML_Char* name) {
-  const auto& handlers = *static_cast<const XmlHandlers*>(userData);
-  if (handlers.elementEnded) handlers.elementEnded(name);
+  Session& session = sessionOf(userData);
+  session.flush();
+  if (session.handlers.elementEnded) session.handlers.elementEnded(name);
 }
 
 void XMLCALL onCharacters(void* userData, const XML_Char* text, int length) {
-  const auto& handlers = *static_cast<const XmlHandlers*>(userData);
-  if (handlers.charactersFound) {
-    handlers.charactersFound(std::string_view(text, static_cast<size_t>(length)));
+  Session& session = sessionOf(userData);
+  std::string_view piece(text, static_cast<size_t>(length));
+  if (!session.inCdata && session.cameFromReference()) {
+    session.flush();
+    session.deliver(piece);
+    return;
   }
+  session.pending.append(piece);
+}
+
+void XMLCALL onCdataStart(void* userData) {
+  Session& session = sessionOf(userData);
+  session.flush();
+  session.inCdata = true;
+}
+
+// A CDATA section is one run even when empty: its element's text is then the empty text.
+void XMLCALL onCdataEnd(void* userData) {
+  Session& session = sessionOf(userData);
+  session.inCdata = false;
+  session.deliver(session.pending);
+  session.pending.clear();
+}
+
+void XMLCALL onComment(void* userData, const XML_Char*) {
+  sessionOf(userData).flush();
+}
+
+void XMLCALL onProcessingInstruction(void* userData, const XML_Char*, const XML_Char*) {
+  sessionOf(userData).flush();
 }
 
 }  // namespace
@@ -39,11 +101,18 @@ bool parseXml(std::string_view document, const XmlHandlers& handlers) {
   if (document.size() > static_cast<size_t>(INT_MAX)) return false;
   Parser parser(XML_ParserCreate(nullptr), &XML_ParserFree);
   if (!parser) return false;
-  XML_SetUserData(parser.get(), const_cast<XmlHandlers*>(&handlers));
+  Session session{handlers, document, parser.get(), {}, false};
+  XML_SetUserData(parser.get(), &session);
   XML_SetElementHandler(parser.get(), &onStart, &onEnd);
   XML_SetCharacterDataHandler(parser.get(), &onCharacters);
-  return XML_Parse(parser.get(), document.data(), static_cast<int>(document.size()), 1) ==
-         XML_STATUS_OK;
+  XML_SetCdataSectionHandler(parser.get(), &onCdataStart, &onCdataEnd);
+  XML_SetCommentHandler(parser.get(), &onComment);
+  XML_SetProcessingInstructionHandler(parser.get(), &onProcessingInstruction);
+  bool wellFormed = XML_Parse(parser.get(), document.data(), static_cast<int>(document.size()),
+                              1) == XML_STATUS_OK;
+  // Text read before an error still reaches the handler, as every event before it did.
+  session.flush();
+  return wellFormed;
 }
 
 }  // namespace platform

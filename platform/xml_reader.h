@@ -1,14 +1,13 @@
 // An event-driven XML reader over Expat: the caller's handlers see element starts, element
 // ends and runs of character data while one call parses a whole document.
 //
-// How Expat splits character data, which callers that keep "the latest run" depend on:
-// - a line feed ends a run and is reported as a run of its own ("a\nb" gives "a", "\n", "b");
-//   a CR LF pair arrives as one "\n";
-// - each character or entity reference ("&amp;", "&#20013;") is a run of its own;
-// - a CDATA section's content arrives as character data, split at line feeds like text;
-//   an empty CDATA section reports nothing;
-// - runs are also cut at buffer boundaries, which is why the whole document goes to Expat
-//   in one call.
+// Runs of character data, whatever pieces Expat cut the text into:
+// - the text between two pieces of markup is one run, line feeds and all ("a\nb" is one run;
+//   a CR LF pair reads as "\n");
+// - each character or entity reference ("&amp;", "&#20013;") is a run of its own, and the
+//   text before and after it are separate runs ("a&amp;b" gives "a", "&", "b");
+// - a CDATA section's content is one run, also when it is empty;
+// - comments and processing instructions end a run and report nothing themselves.
 // Element names are reported as written (no namespace processing); text is UTF-8.
 #pragma once
 

@@ -130,6 +130,11 @@ SandboxAnswer answerUnifiedOrder(std::string_view requestBody, const std::string
       answer.push_back({"result_code", "SUCCESS"});
       answer.push_back({"prepay_id", prepayId});
       break;
+    case UnifiedOrderMode::multiLineMessage:
+      answer[1].second = "OK\n  first line\n  second line\n";
+      answer.push_back({"result_code", "SUCCESS"});
+      answer.push_back({"prepay_id", prepayId});
+      break;
     default:
       answer.push_back({"result_code", "SUCCESS"});
       answer.push_back({"prepay_id", prepayId});

@@ -13,15 +13,16 @@ namespace sandbox {
 
 // How the endpoint answers. Everything but `normal` exists for tests.
 enum class UnifiedOrderMode {
-  normal,         // a signed answer with a prepay id, or FAIL when the request's sign is wrong
-  notFound,       // 404 with a body
-  noPrepayId,     // 200, signed, return_code SUCCESS, result_code FAIL, no prepay id
-  emptyPrepayId,  // 200, signed, an empty CDATA section as prepay id
-  twoPrepayIds,   // 200, signed over the first of two prepay ids
-  notUtf8,        // 200, a signed answer whose return_msg is not UTF-8
-  serverError,    // 500 with a body
-  silence,        // accepts the request and never answers
-  lowerCaseSign,  // a normal answer whose sign is written in lower case
+  normal,            // a signed answer with a prepay id, or FAIL when the request's sign is wrong
+  notFound,          // 404 with a body
+  noPrepayId,        // 200, signed, return_code SUCCESS, result_code FAIL, no prepay id
+  emptyPrepayId,     // 200, signed, an empty CDATA section as prepay id
+  twoPrepayIds,      // 200, signed over the first of two prepay ids
+  notUtf8,           // 200, a signed answer whose return_msg is not UTF-8
+  serverError,       // 500 with a body
+  silence,           // accepts the request and never answers
+  lowerCaseSign,     // a normal answer whose sign is written in lower case
+  multiLineMessage,  // a normal answer whose return_msg runs over several indented lines
 };
 
 using XmlFields = std::vector<std::pair<std::string, std::string>>;

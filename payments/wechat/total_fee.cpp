@@ -1,6 +1,7 @@
 #include "payments/wechat/total_fee.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -52,8 +53,10 @@ double amountInYuan(const platform::Json& amount) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-std::string totalFeeInFen(double yuan) {
-  return shell::bridge::roundedDecimal(yuan * 100.0);
+std::optional<std::string> totalFeeInFen(double yuan) {
+  double fen = yuan * 100.0;
+  if (!std::isfinite(fen)) return std::nullopt;
+  return shell::bridge::roundedDecimal(fen);
 }
 
 }  // namespace wechat

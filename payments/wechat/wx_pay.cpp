@@ -72,6 +72,15 @@ void WXPay::pay(const shell::bridge::PluginCommand& command) {
     }
   }
 
+  auto totalFee = totalFeeInFen(amountInYuan(amount));
+  if (!totalFee) {
+    pluginHost().sendResult(
+        shell::bridge::PluginResult::error("pay needs an amount whose total in fen is a finite "
+                                           "number"),
+        command.callbackId);
+    return;
+  }
+
   const auto& settings = shell::bridge::deploymentSettings();
   UnifiedOrder order{settings.weChatAppId,
                      textForm(description),
@@ -79,7 +88,7 @@ void WXPay::pay(const shell::bridge::PluginCommand& command) {
                      MD5String(uuidString()),
                      textForm(notifyUrl),
                      textForm(orderNumber),
-                     totalFeeInFen(amountInYuan(amount))};
+                     *totalFee};
   std::string sign = MD5String(unifiedOrderSignatureText(order, settings.weChatPayApiKey));
 
   platform::HttpRequest request;

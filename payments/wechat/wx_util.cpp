@@ -4,12 +4,13 @@
 #include <chrono>
 
 #include "payments/wechat/digest_hex.h"
+#include "payments/wechat/md5_string.h"
 #include "platform/http_client.h"
 
 namespace wechat {
 
 std::string WXUtil::md5(std::string_view text) {
-  return digestHex(DigestKind::md5, text, HexCase::upper);
+  return MD5String(text);
 }
 
 std::string WXUtil::sha1(std::string_view text) {

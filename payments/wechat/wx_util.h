@@ -11,7 +11,8 @@ class WXUtil {
  public:
   WXUtil() = delete;
 
-  // MD5 of all of the text's UTF-8 bytes, 32 upper-case hex digits.
+  // The same text as MD5String: MD5 of the UTF-8 bytes up to the first zero byte, 32
+  // upper-case hex digits.
   static std::string md5(std::string_view text);
   // SHA-1 of all of the text's UTF-8 bytes, 40 lower-case hex digits.
   static std::string sha1(std::string_view text);

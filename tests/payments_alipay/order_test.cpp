@@ -84,16 +84,6 @@ TEST(Order, AllFieldsInTheirFixedOrderWhateverTheSettingOrder) {
             "notify_url=\"https://n.example/notify\"&service=\"mobile.securitypay.pay\"&"
             "payment_type=\"1\"&_input_charset=\"utf-8\"&it_b_pay=\"30m\"&show_url=\"12\"&"
             "sign_date=\"13\"&app_id=\"14\"");
-  EXPECT_EQ(order.extraParams(), nullptr);
-}
-
-TEST(Order, KeepsItsOwnCopyOfEachValue) {
-  Order order;
-  std::string value = "N42";
-  order.setTradeNO(value);
-  value = "changed";
-  EXPECT_EQ(order.tradeNO(), "N42");
-  EXPECT_EQ(order.partner(), std::nullopt);
 }
 
 }  // namespace

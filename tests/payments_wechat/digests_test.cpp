@@ -54,10 +54,22 @@ TEST(DigestsTest, Md5IsUpperCaseAndSha1LowerCaseOverAllUtf8Bytes) {
   }
 }
 
-TEST(DigestsTest, OnlyMD5StringStopsAtAZeroByte) {
-  std::string text("ab\0cd", 5);
-  EXPECT_EQ(MD5String(text), "187EF4436122D1CC2F40DC2B92F0EBA0");  // MD5 of "ab"
-  EXPECT_EQ(WXUtil::md5(text), "5D622B3D4D8CC07754FD386E7F29326E");
+TEST(DigestsTest, BothMd5DigestsStopAtAZeroByte) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string md5;
+  };
+  const Case cases[] = {
+      {"zero byte inside", std::string("ab\0cd", 5), "187EF4436122D1CC2F40DC2B92F0EBA0"},  // "ab"
+      {"zero byte first", std::string("\0abc", 4), "D41D8CD98F00B204E9800998ECF8427E"},    // ""
+      {"zero byte last", std::string("abc\0", 4), "900150983CD24FB0D6963F7D28E17F72"},     // "abc"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MD5String(c.text), c.md5);
+    EXPECT_EQ(WXUtil::md5(c.text), c.md5);
+  }
 }
 
 }  // namespace

@@ -180,6 +180,16 @@ TEST_F(PayRequestHandlerTest, FullRunSignsAndExplainsItselfInOrder) {
   EXPECT_EQ(handler->getDebugifo(), "");
 }
 
+TEST_F(PayRequestHandlerTest, AnswerSignedOverAMultiLineValuePassesTheCheck) {
+  server->setUnifiedOrderMode(UnifiedOrderMode::multiLineMessage);
+  ASSERT_TRUE(handler->sendPay());
+  EXPECT_EQ(handler->getLasterrCode(), 0);
+  std::string diagnostics = debugInfo();
+  EXPECT_NE(diagnostics.find("&return_msg=OK\n  first line\n  second line\n&"), std::string::npos)
+      << diagnostics;
+  EXPECT_NE(diagnostics.find("获取预支付交易标示成功！\n"), std::string::npos) << diagnostics;
+}
+
 TEST_F(PayRequestHandlerTest, FailedAnswersSetTheirCodeAndLines) {
   struct Case {
     const char* name;

@@ -218,7 +218,8 @@ TEST_F(WXPayTest, EveryOutcomeAnswersStatusOneWithTheAnswerText) {
   };
   const Case cases[] = {
       {"prepay id found", UnifiedOrderMode::normal, false, "<prepay_id>", 1},
-      {"404 with a body", UnifiedOrderMode::notFound, false, "", 0},
+      {"404 with a body", UnifiedOrderMode::notFound, false,
+       "<html><body>404 Not Found</body></html>", 0},
       {"no prepay id", UnifiedOrderMode::noPrepayId, false, "<result_code>", 0},
       {"body not UTF-8", UnifiedOrderMode::notUtf8, true, "", 0},
       {"two prepay ids", UnifiedOrderMode::twoPrepayIds, false, "<prepay_id>", 1},
@@ -332,6 +333,9 @@ TEST_F(WXPayTest, MissingOrMistypedArgumentsAreRefusedWithoutAnOrder) {
       {"K-16", "1", "https://notify.test/", nullptr},
       {"K-16", true, "https://notify.test/", "Rice"},
       {{{"k", 1}}, "1", "https://notify.test/", "Rice"},
+      {"K-16", "1e309", "https://notify.test/", "Rice"},
+      {"K-16", "-1e400yuan", "https://notify.test/", "Rice"},
+      {"K-16", 1.7e308, "https://notify.test/", "Rice"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.dump());

@@ -2,6 +2,8 @@
 // document, and the client pay request's signature text.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "payments/wechat/client_pay_request.h"
 #include "payments/wechat/total_fee.h"
 #include "payments/wechat/unified_order.h"
@@ -11,18 +13,49 @@ namespace {
 TEST(TotalFeeTest, YuanBecomeFenRoundedAsPrintfDoes) {
   struct Case {
     platform::Json amount;
-    const char* fen;
+    const char* fen;  // null: the total is not a finite number, so there is none
   };
   const Case cases[] = {
-      {0.01, "1"},      {19.99, "1999"},      {0.125, "12"},  {0.015, "2"},     {1.005, "100"},
-      {0, "0"},         {12, "1200"},         {-1.5, "-150"}, {"0.01", "1"},    {"19.99", "1999"},
-      {"0.125", "12"},  {"12.5yuan", "1250"}, {"  3", "300"}, {"+2", "200"},    {".5", "50"},
-      {"1e2", "10000"}, {"1e", "100"},        {"abc", "0"},   {"", "0"},        {"-", "0"},
-      {"0x10", "0"},    {"inf", "0"},         {"nan", "0"},   {"-0.004", "-0"},
+      {0.01, "1"},
+      {19.99, "1999"},
+      {0.125, "12"},
+      {0.015, "2"},
+      {1.005, "100"},
+      {0, "0"},
+      {12, "1200"},
+      {-1.5, "-150"},
+      {"0.01", "1"},
+      {"19.99", "1999"},
+      {"0.125", "12"},
+      {"12.5yuan", "1250"},
+      {"  3", "300"},
+      {"+2", "200"},
+      {".5", "50"},
+      {"1e2", "10000"},
+      {"1e", "100"},
+      {"abc", "0"},
+      {"", "0"},
+      {"-", "0"},
+      {"0x10", "0"},
+      {"inf", "0"},
+      {"nan", "0"},
+      {"-0.004", "-0"},
+      {"1e309", nullptr},
+      {"-1e309", nullptr},
+      {"1e307", nullptr},
+      {1.7e308, nullptr},
+      {-1e307, nullptr},
+      {std::numeric_limits<double>::infinity(), nullptr},
+      {std::numeric_limits<double>::quiet_NaN(), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.amount.dump());
-    EXPECT_EQ(wechat::totalFeeInFen(wechat::amountInYuan(c.amount)), c.fen);
+    auto fen = wechat::totalFeeInFen(wechat::amountInYuan(c.amount));
+    if (c.fen == nullptr) {
+      EXPECT_EQ(fen, std::nullopt);
+    } else {
+      EXPECT_EQ(fen, c.fen);
+    }
   }
 }
 

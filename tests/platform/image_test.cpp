@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/platform_exception.h"
@@ -89,6 +92,81 @@ TEST(ImageDecoding, DecoderCanBeToldToRaise) {
   EXPECT_THROW(platform::imageWithData("no image"), platform::PlatformException);
   platform::setImageDecodingRaises(false);
   EXPECT_TRUE(platform::imageWithData(png));
+}
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xff);
+}
+
+// A black one-bit grey PNG of any size whose pixel data is stored uncompressed, so that the
+// header can claim a size that is costly to decode from a few megabytes. The decoder skips
+// chunk check sums, so they are left zero.
+std::string blackPng(std::uint32_t width, std::uint32_t height) {
+  const std::size_t rowBytes = 1 + (width + 7) / 8;  // filter byte, then the bits
+  const std::string raw(rowBytes * height, '\0');
+  std::string zlib = "\x78\x01";
+  for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    std::size_t size = std::min<std::size_t>(65535, raw.size() - at);
+    zlib += static_cast<char>(at + size >= raw.size() ? 1 : 0);  // last block, stored
+    zlib += static_cast<char>(size & 0xff);
+    zlib += static_cast<char>(size >> 8);
+    zlib += static_cast<char>(~size & 0xff);
+    zlib += static_cast<char>((~size >> 8) & 0xff);
+    zlib.append(raw, at, size);
+  }
+  // Adler-32 of all zero bytes: the sum stays 1, the sum of sums grows by one per byte.
+  appendBigEndian(zlib, static_cast<std::uint32_t>((raw.size() % 65521) << 16 | 1));
+
+  std::string png = "\x89PNG\r\n\x1a\n";
+  auto chunk = [&png](const char* type, const std::string& data) {
+    appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+    png += type;
+    png += data;
+    appendBigEndian(png, 0);
+  };
+  std::string header;
+  appendBigEndian(header, width);
+  appendBigEndian(header, height);
+  header += std::string("\x01\x00\x00\x00\x00", 5);  // depth 1, grey, no interlace
+  chunk("IHDR", header);
+  chunk("IDAT", zlib);
+  chunk("IEND", "");
+  return png;
+}
+
+// The PNG with the size in its header changed and its data left as it was.
+std::string claimingSize(std::string png, std::uint32_t width, std::uint32_t height) {
+  std::string size;
+  appendBigEndian(size, width);
+  appendBigEndian(size, height);
+  return png.replace(16, 8, size);
+}
+
+TEST(ImageDecoding, ImagesAboveTheSizeLimitAreRefusedBeforeDecoding) {
+  TestProcess process;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"small crafted PNG", blackPng(300, 200), true},
+      {"one row over 100 megapixels", blackPng(10'000, 10'001), false},
+      {"small PNG claiming 20000 x 20000", claimingSize(blackPng(8, 8), 20'000, 20'000), false},
+      {"grey map header claiming 40000 x 40000", "P5\n40000 40000\n255\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = platform::imageWithData(c.bytes);
+    EXPECT_EQ(image != nullptr, c.decodes);
+    if (image) {
+      EXPECT_EQ(image->width(), 300);
+      EXPECT_EQ(image->height(), 200);
+      std::vector<std::uint8_t> black(300u * 200u * 4u, 0);
+      for (std::size_t alpha = 3; alpha < black.size(); alpha += 4) black[alpha] = 255;
+      EXPECT_EQ(image->pixels(), black);
+    }
+  }
 }
 
 class ImageNamedTest : public ::testing::Test {

@@ -137,6 +137,7 @@ TEST_F(PushExtensionTest, ActivationWithoutANotificationOnlyClearsTheBadge) {
   registerPage();
   app_.application().setApplicationIconBadgeNumber(5);
   std::size_t pageCalls = app_.testProcess().traced("page").size();
+  app_.application().setApplicationState(ApplicationState::Inactive);
   activate();
   EXPECT_EQ(badge(), 0);
   EXPECT_EQ(app_.testProcess().traced("page").size(), pageCalls);

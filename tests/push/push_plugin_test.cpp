@@ -257,6 +257,24 @@ TEST_F(PushPluginTest, PayloadsReachThePageIntact) {
   }
 }
 
+TEST_F(PushPluginTest, ADeliveredNotificationClearsIsInline) {
+  registerWith({{"ecb", "onPush"}});
+  // As the delegate delivers a notification that arrives while the application is active.
+  deliverWhile(ApplicationState::Active, {{"n", "1"}});
+  EXPECT_FALSE(plugin()->isInline());
+
+  // The next notification, handed over directly, is not taken for an inline one.
+  plugin()->setIsInline(true);
+  plugin()->setNotificationMessage(Json{{"n", "2"}});
+  plugin()->notificationReceived();
+  EXPECT_FALSE(plugin()->isInline());
+  plugin()->setNotificationMessage(Json{{"n", "3"}});
+  plugin()->notificationReceived();
+  EXPECT_EQ(pushed(), (std::vector<Json>{{{"n", "1"}, {"foreground", "1"}},
+                                         {{"n", "2"}, {"foreground", "1"}},
+                                         {{"n", "3"}, {"foreground", "0"}}}));
+}
+
 TEST_F(PushPluginTest, WaitingNotificationIsDeliveredByRegister) {
   deliverWhile(ApplicationState::Active, {{"n", "first"}});
   deliverWhile(ApplicationState::Active, {{"n", "second"}});

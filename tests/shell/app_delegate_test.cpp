@@ -66,10 +66,13 @@ TEST(AppDelegateTest, LaunchStepsRunInTheirOrder) {
 }
 
 TEST(AppDelegateTest, InitialiserAcceptsEveryCookieAndSetsTheUrlCache) {
-  AppHarness app;
-  EXPECT_EQ(platform::CookieStorage::shared().cookieAcceptPolicy(),
-            platform::CookieAcceptPolicy::Always);
-  EXPECT_EQ(static_cast<int>(platform::CookieAcceptPolicy::Always), 0);
+  AppHarness::Options options;
+  options.launch = false;
+  AppHarness app(options);
+  auto& cookies = platform::CookieStorage::shared();
+  ASSERT_NE(cookies.cookieAcceptPolicy(), platform::CookieAcceptPolicy::Always);
+  app.launch();
+  EXPECT_EQ(cookies.cookieAcceptPolicy(), platform::CookieAcceptPolicy::Always);
   auto& cache = platform::UrlCache::shared();
   EXPECT_EQ(cache.memoryCapacity(), 8388608u);
   EXPECT_EQ(cache.diskCapacity(), 33554432u);
@@ -86,19 +89,24 @@ TEST(AppDelegateTest, MainStartsTheDelegateNamedAppDelegate) {
   EXPECT_EQ(platform::Application::shared().applicationState(), platform::ApplicationState::Active);
 }
 
-TEST(AppDelegateTest, LaunchAnswersYesWhateverTheImLibrarySaysOrTheOptionsHold) {
+TEST(AppDelegateTest, LaunchGoesOnWhenTheImLibraryRefusesTheKey) {
   auto folder = testing_support::makeTempDir("kestrane-bundle");
   AppHarness::Options options;
   options.process.bundle = testing_support::copySampleBundle(
       folder, [](platform::Json&, platform::Json& settings) { settings["imAppKey"] = ""; });
-  options.launch = false;
   options.process.launchOptions = {
       {"UIApplicationLaunchOptionsRemoteNotificationKey", {{"aps", {{"alert", "hi"}}}}}};
   AppHarness app(options);
-  auto delegate = std::make_shared<shell::AppDelegate>();
-  EXPECT_TRUE(
-      delegate->didFinishLaunchingWithOptions(app.application(), options.process.launchOptions));
-  EXPECT_TRUE(delegate->window()->isVisible());
+  auto texts = traceTexts(app.testProcess());
+  // The library was asked and refused the empty key; the launch went on all the same.
+  EXPECT_EQ(clients::ImLibrary::shared().appKey(), "");
+  EXPECT_LT(positionOf(texts, "im: registerImApp certificate production"),
+            positionOf(texts, "im: addMessageDelegate"));
+  EXPECT_LT(positionOf(texts, "share: setShareAppKey"),
+            positionOf(texts, "app: window key and visible"));
+  EXPECT_TRUE(app.delegate().window()->isVisible());
+  EXPECT_EQ(app.application().applicationState(), platform::ApplicationState::Active);
+  EXPECT_EQ(app.pageValue("typeof app.start"), "function") << "the start page loaded";
   std::filesystem::remove_all(folder);
 }
 
