@@ -44,7 +44,11 @@ std::optional<std::string> start(const std::string&) {
   auto colon = settings.weChatPayHost.rfind(':');
   if (colon != std::string::npos) port = std::atoi(settings.weChatPayHost.c_str() + colon + 1);
   sandboxSlot() = sandbox::SandboxServer::start({settings.weChatPayApiKey, true, port});
-  if (!sandboxSlot()) return "the sandbox cannot listen on port " + std::to_string(port);
+  if (!sandboxSlot()) {
+    // The endpoint never shares a port, so another run holding it is the usual cause.
+    return "the sandbox did not start: port " + std::to_string(port) +
+           " is in use or cannot be bound on 127.0.0.1";
+  }
   trustRunningSandbox();
   return std::nullopt;
 }

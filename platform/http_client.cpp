@@ -1,20 +1,27 @@
-// The synchronous HTTP client: one curl easy handle per request, nothing shared between them.
+// The synchronous HTTP client: one curl easy handle per request, driven through a multi
+// handle so that the time-out can be measured from the last byte moved, to the millisecond.
 #include "platform/http_client.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
 #include "platform/process.h"
+#include "platform/trace.h"
 #include "platform/trusted_certificates.h"
 #include "platform/url_cache.h"
 
 namespace platform {
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using Multi = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
+using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 void initCurlOnce() {
@@ -25,17 +32,48 @@ void initCurlOnce() {
 // Beyond this an answer is refused rather than allowed to take all memory.
 constexpr size_t kLargestBody = 256u * 1024 * 1024;
 
-// Runs inside curl's C code, so nothing may escape it; returning less than given aborts.
+// What one transfer has received and when it last moved a byte either way.
+struct Transfer {
+  std::string body;
+  Clock::time_point lastActivity = Clock::now();
+  curl_off_t downloaded = 0;
+  curl_off_t uploaded = 0;
+};
+
+// The callbacks run inside curl's C code, so nothing may escape them.
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
-  auto* body = static_cast<std::string*>(target);
+  auto* transfer = static_cast<Transfer*>(target);
   size_t bytes = size * count;
-  if (bytes > kLargestBody - body->size()) return 0;
+  transfer->lastActivity = Clock::now();
+  if (bytes > kLargestBody - transfer->body.size()) return 0;
   try {
-    body->append(data, bytes);
+    transfer->body.append(data, bytes);
   } catch (...) {
     return 0;
   }
   return bytes;
+}
+
+size_t noteHeader(char*, size_t size, size_t count, void* target) {
+  static_cast<Transfer*>(target)->lastActivity = Clock::now();
+  return size * count;
+}
+
+int noteProgress(void* target, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* transfer = static_cast<Transfer*>(target);
+  if (downloaded != transfer->downloaded || uploaded != transfer->uploaded) {
+    transfer->downloaded = downloaded;
+    transfer->uploaded = uploaded;
+    transfer->lastActivity = Clock::now();
+  }
+  return 0;
+}
+
+// Every TLS context of every request shares the process's one store instead of reading
+// certificates of its own.
+CURLcode useTrustStore(CURL*, void* context, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -82,48 +120,175 @@ bool isGet(const std::string& method) {
   return method == "GET";
 }
 
+std::string partOf(CURLU* url, CURLUPart which) {
+  char* text = nullptr;
+  if (curl_url_get(url, which, &text, 0) != CURLUE_OK || text == nullptr) return {};
+  std::string value(text);
+  curl_free(text);
+  return value;
+}
+
+// The URL as the trace may show it: no user, password or fragment, and of the query only the
+// names, since values may carry tokens.
+std::string traceableUrl(CURLU* url) {
+  std::string text = partOf(url, CURLUPART_SCHEME) + "://" + partOf(url, CURLUPART_HOST);
+  std::string port = partOf(url, CURLUPART_PORT);
+  if (!port.empty()) text += ":" + port;
+  text += partOf(url, CURLUPART_PATH);
+  std::string query = partOf(url, CURLUPART_QUERY);
+  if (query.empty()) return text;
+  char separator = '?';
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = std::min(query.find('&', start), query.size());
+    std::string_view item(query.data() + start, end - start);
+    std::string_view name = item.substr(0, item.find('='));
+    if (!name.empty()) {
+      text += separator;
+      text += name;
+      separator = '&';
+    }
+    start = end + 1;
+  }
+  return text;
+}
+
+std::string sizeText(size_t bytes) {
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+// One trace line per request: what went out, and what came back or why nothing did.
+void traceRequest(const HttpRequest& request, const std::string& shownUrl,
+                  const std::string& outcome) {
+  trace("http",
+        request.method + " " + shownUrl + " (" + sizeText(request.body.size()) + ") -> " + outcome);
+}
+
+std::string whyNoAnswer(CURLcode code, std::chrono::milliseconds timeout) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return "no answer: no bytes for " + std::to_string(timeout.count()) + " ms";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "no answer: refused a redirect to a scheme this request may not use";
+    case CURLE_WRITE_ERROR:
+      return "no answer: the body is larger than " + sizeText(kLargestBody);
+    default:
+      return std::string("no answer: ") + curl_easy_strerror(code);
+  }
+}
+
+// Runs the transfer until it ends or moves no byte for `timeout`.
+CURLcode perform(CURL* handle, const Transfer& transfer, std::chrono::milliseconds timeout) {
+  Multi multi(curl_multi_init(), &curl_multi_cleanup);
+  if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
+    return CURLE_OUT_OF_MEMORY;
+  }
+  CURLcode result = CURLE_OK;
+  bool finished = false;
+  while (!finished) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      result = CURLE_GOT_NOTHING;
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      }
+      break;
+    }
+    auto idle =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastActivity);
+    if (idle >= timeout) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    // Wake at the latest when the idle limit would be reached.
+    auto wait = std::min<std::chrono::milliseconds::rep>((timeout - idle).count() + 1, 1000);
+    if (curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait), nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi.get(), handle);
+  return result;
+}
+
 }  // namespace
 
 std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
   initCurlOnce();
-  Easy easy(curl_easy_init(), &curl_easy_cleanup);
-  if (!easy || request.method.empty()) return std::nullopt;
-  CURL* handle = easy.get();
-
+  // A URL is a C string to curl: anything after a U+0000 would be dropped unseen.
+  if (request.url.find('\0') != std::string::npos) {
+    traceRequest(request, "<URL with U+0000>", "not sent: the URL holds U+0000");
+    return std::nullopt;
+  }
+  Url url(curl_url(), &curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(),
+                           CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    traceRequest(request, "<not a URL>", "not sent: not a URL");
+    return std::nullopt;
+  }
+  std::string shownUrl = traceableUrl(url.get());
+  std::string scheme = partOf(url.get(), CURLUPART_SCHEME);
+  if (scheme != "http" && scheme != "https") {
+    traceRequest(request, shownUrl, "not sent: only http and https are spoken");
+    return std::nullopt;
+  }
+  if (request.method.empty()) {
+    traceRequest(request, shownUrl, "not sent: no method");
+    return std::nullopt;
+  }
   auto headers = buildHeaders(request);
-  if (!headers) return std::nullopt;
+  if (!headers) {
+    traceRequest(request, shownUrl, "not sent: a header would break the header lines");
+    return std::nullopt;
+  }
+  Easy easy(curl_easy_init(), &curl_easy_cleanup);
+  TrustStore store = trustedCertificateStore();
+  if (!easy || !store) {
+    traceRequest(request, shownUrl, "not sent: out of resources");
+    return std::nullopt;
+  }
+  CURL* handle = easy.get();
 
   auto timeout = request.timeout.value_or(kDefaultHttpTimeout);
   if (timeout <= std::chrono::milliseconds::zero()) timeout = kDefaultHttpTimeout;
 
-  std::string body;
-  bool ok = curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
+  Transfer transfer;
+  // Once a request is under TLS, no redirect may take it back into the clear.
+  const char* redirectSchemes = scheme == "https" ? "https" : "http,https";
+  bool ok = curl_easy_setopt(handle, CURLOPT_CURLU, url.get()) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-            curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectSchemes) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 16L) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+            // The shared store replaces curl's own bundle, which would be read afresh per request.
+            curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, store.get()) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count())) ==
-                CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                             static_cast<long>(timeout.count())) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get()) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &appendBody) == CURLE_OK &&
-            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body) == CURLE_OK;
-  if (!ok) return std::nullopt;
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &noteHeader) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &noteProgress) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
 
-  // The blob replaces curl's default bundle file, so it carries the system bundle too.
-  std::string bundle = trustedCertificateBundle();
-  if (!bundle.empty()) {
-    curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
-    if (curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob) != CURLE_OK) return std::nullopt;
-  }
-
-  if (request.method == "HEAD") {
+  if (ok && request.method == "HEAD") {
     ok = curl_easy_setopt(handle, CURLOPT_NOBODY, 1L) == CURLE_OK;
-  } else if (isGet(request.method) && request.body.empty()) {
+  } else if (ok && isGet(request.method) && request.body.empty()) {
     ok = curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-  } else {
+  } else if (ok) {
     ok = curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
                           static_cast<curl_off_t>(request.body.size())) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
@@ -131,13 +296,23 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
       ok = curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str()) == CURLE_OK;
     }
   }
-  if (!ok) return std::nullopt;
+  if (!ok) {
+    traceRequest(request, shownUrl, "not sent: the request cannot be set up");
+    return std::nullopt;
+  }
 
-  if (curl_easy_perform(handle) != CURLE_OK) return std::nullopt;
+  transfer.lastActivity = Clock::now();
+  CURLcode result = perform(handle, transfer, timeout);
+  if (result != CURLE_OK) {
+    traceRequest(request, shownUrl, whyNoAnswer(result, timeout));
+    return std::nullopt;
+  }
 
   HttpResponse response;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
-  response.body = std::move(body);
+  response.body = std::move(transfer.body);
+  traceRequest(request, shownUrl,
+               std::to_string(response.status) + " (" + sizeText(response.body.size()) + ")");
 
   bool success = response.status >= 200 && response.status <= 299;
   if (success && isGet(request.method) && !request.ignoreCachedAnswers && Process::exists()) {

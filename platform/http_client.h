@@ -1,9 +1,12 @@
 // Synchronous HTTP and HTTPS over libcurl, callable from any thread.
 //
-// Only http and https are spoken, also when following redirects. Certificates are always
-// verified, against the system's CA bundle plus the process's extra trusted certificates
-// (trusted_certificates.h). A request without a time-out gets the platform default of 60
-// seconds; nothing waits forever.
+// Only http and https are spoken; a request that starts over https is never redirected to
+// anything but https. Certificates are always verified, against the process's shared trust
+// store (trusted_certificates.h). The time-out is an idle limit, as the platform's time-out
+// interval is: a request ends when no byte has moved for that long (connecting included), however
+// long a steadily arriving answer takes; without one the platform default of 60 seconds
+// applies. Each request leaves one trace line ("http"): method, URL without user, password,
+// fragment or query values, sizes and status, or why no answer came. Never a header or a body.
 #pragma once
 
 #include <chrono>
@@ -33,7 +36,8 @@ struct HttpResponse {
 inline constexpr std::chrono::milliseconds kDefaultHttpTimeout{60'000};
 
 // The answer, whatever its status; none when no answer arrived (no connection, TLS failure,
-// time-out, a URL that does not parse, a scheme other than http or https).
+// time-out, a URL that does not parse or holds U+0000, a scheme other than http or https, a
+// redirect the request may not follow).
 std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request);
 
 // The body of a 2xx answer to a GET with the default time-out; none otherwise.

@@ -9,6 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include "sandbox/self_signed_certificate.h"
 
 namespace sandbox {
@@ -20,6 +24,13 @@ bool isTransportNote(const std::string& name) {
   // cpp-httplib files the peer's addresses among the request headers.
   return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
          name == "LOCAL_PORT";
+}
+
+// The library's default adds SO_REUSEPORT, with which a second server binds the same port and
+// the kernel splits connections between the two.
+void exclusiveAddress(socket_t socket) {
+  int yes = 1;
+  setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
 }  // namespace
@@ -75,7 +86,27 @@ class SandboxServer::Impl {
     }
     response.status = it->second.status;
     for (const auto& [name, value] : it->second.headers) response.set_header(name, value);
+    if (it->second.pauseBeforeEachByte.count() > 0) {
+      trickle(response, it->second);
+      return;
+    }
     response.set_content(it->second.body, it->second.contentType.c_str());
+  }
+
+  void trickle(httplib::Response& response, const FixedAnswer& answer) {
+    response.set_chunked_content_provider(
+        answer.contentType, [this, body = answer.body, pause = answer.pauseBeforeEachByte](
+                                size_t offset, httplib::DataSink& sink) {
+          {
+            std::unique_lock lock(mutex);
+            if (wake.wait_for(lock, pause, [this] { return stopping; })) return false;
+          }
+          if (offset >= body.size()) {
+            sink.done();
+            return true;
+          }
+          return sink.write(body.data() + offset, 1);
+        });
   }
 
   void answerOther(const httplib::Request& request, httplib::Response& response) {
@@ -101,15 +132,22 @@ std::unique_ptr<SandboxServer> SandboxServer::start(Options options) {
   Impl* self = impl.get();
   // A connection that idles between requests must not hold up stopping for long.
   impl->server->set_keep_alive_timeout(1);
+  impl->server->set_socket_options(exclusiveAddress);
+  // Accepted sockets inherit this from the listening one; without it every answer waits for
+  // the peer's delayed acknowledgement.
+  impl->server->set_tcp_nodelay(true);
   impl->server->Post(kUnifiedOrderPath, [self](const auto& request, auto& response) {
     self->answerUnifiedOrder(request, response);
   });
-  impl->server->Get(
-      ".*", [self](const auto& request, auto& response) { self->answerFixed(request, response); });
+  auto fixed = [self](const auto& request, auto& response) {
+    self->answerFixed(request, response);
+  };
+  impl->server->Get(".*", fixed);
+  // A POST elsewhere can be answered too, for example with a redirect.
+  impl->server->Post(".*", fixed);
   auto other = [self](const auto& request, auto& response) {
     self->answerOther(request, response);
   };
-  impl->server->Post(".*", other);
   impl->server->Put(".*", other);
   impl->server->Delete(".*", other);
 

@@ -1,12 +1,13 @@
 // A local stand-in of WeChat Pay's merchant API on 127.0.0.1, for tests and development runs.
 //
-// What it does: listens on an ephemeral port over TLS with a certificate made at start (or
-// over plain HTTP when asked); answers POST "/pay/unifiedorder" by the rules of
-// unified_order.h in the mode it was set to; serves fixed answers at GET paths set by the
-// caller; records every request it got. What it does not: keep orders, check anything but the
-// request's sign, or speak any other WeChat Pay interface.
+// What it does: listens on 127.0.0.1 alone (a port in use is an error, never shared) over TLS with
+// a certificate made at start (or over plain HTTP when asked); answers POST "/pay/unifiedorder" by
+// the rules of unified_order.h in the mode it was set to; serves fixed answers at GET (and other
+// POST) paths set by the caller; records every request it got. What it does not: keep orders, check
+// anything but the request's sign, or speak any other WeChat Pay interface.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ struct FixedAnswer {
   std::string contentType = "application/octet-stream";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // for example "Location"
+  // When set, the body goes out chunked, one byte at a time after this pause each.
+  std::chrono::milliseconds pauseBeforeEachByte{0};
 };
 
 class SandboxServer {
@@ -43,7 +46,8 @@ class SandboxServer {
     int port = 0;
   };
 
-  // Starts listening; none when the certificate or the socket cannot be made.
+  // Starts listening; none when the certificate or the socket cannot be made, for example
+  // when the port is in use.
   static std::unique_ptr<SandboxServer> start(Options options);
   SandboxServer(const SandboxServer&) = delete;
   SandboxServer& operator=(const SandboxServer&) = delete;

@@ -1,5 +1,5 @@
 // The synchronous HTTP client against the local sandbox: schemes, trust, headers on the wire,
-// redirects, time-outs and the URL cache.
+// redirects, time-outs, the trace line and the URL cache.
 #include "platform/http_client.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "platform/trusted_certificates.h"
 #include "platform/url_cache.h"
@@ -93,6 +95,35 @@ TEST_F(HttpClientTest, RefusesAPeerItDoesNotTrust) {
   other->serve("/hello", {200, "text/plain", "hi", {}});
   EXPECT_FALSE(sendSynchronousRequest(requestTo(other->baseUrl() + "/hello")));
   EXPECT_TRUE(other->requests().empty());
+
+  // The store is already in use; a certificate added now counts for the next request.
+  platform::addTrustedCertificatePem(other->certificatePem());
+  auto response = sendSynchronousRequest(requestTo(other->baseUrl() + "/hello"));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->body, "hi");
+}
+
+TEST_F(HttpClientTest, ConcurrentRequestsShareTheTrust) {
+  tlsServer->serve("/together", {200, "text/plain", "together", {}});
+  auto late = SandboxServer::start({"unused-key", true});
+  ASSERT_NE(late, nullptr);
+  late->serve("/late", {200, "text/plain", "late", {}});
+  std::vector<int> answered(8, 0);
+  std::vector<std::thread> workers;
+  for (size_t i = 0; i < answered.size(); ++i) {
+    workers.emplace_back([&, i] {
+      for (int round = 0; round < 3; ++round) {
+        auto response = sendSynchronousRequest(requestTo(tlsServer->baseUrl() + "/together"));
+        if (response && response->body == "together") ++answered[i];
+      }
+    });
+  }
+  platform::addTrustedCertificatePem(late->certificatePem());
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(answered, std::vector<int>(answered.size(), 3));
+  auto response = sendSynchronousRequest(requestTo(late->baseUrl() + "/late"));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->body, "late");
 }
 
 TEST_F(HttpClientTest, PostCarriesExactlyTheGivenHeaders) {
@@ -163,6 +194,54 @@ TEST_F(HttpClientTest, FollowsRedirectsOnlyToHttpAndHttps) {
   }
 }
 
+TEST_F(HttpClientTest, NeverRedirectsFromHttpsIntoTheClear) {
+  tlsServer->serve("/target", {200, "text/plain", "over tls", {}});
+  plainServer->serve("/target", {200, "text/plain", "in the clear", {}});
+  struct Case {
+    SandboxServer* from;
+    SandboxServer* to;
+    std::string method;
+    int status;
+    std::optional<std::string> body;
+  };
+  const Case cases[] = {
+      {tlsServer, plainServer, "GET", 302, std::nullopt},
+      {tlsServer, plainServer, "POST", 307, std::nullopt},
+      {tlsServer, plainServer, "POST", 302, std::nullopt},
+      {tlsServer, tlsServer, "POST", 307, "over tls"},
+      {plainServer, plainServer, "GET", 302, "in the clear"},
+      {plainServer, tlsServer, "GET", 302, "over tls"},
+  };
+  for (const auto& c : cases) {
+    std::string from = c.from->baseUrl() + "/jump";
+    std::string to = c.to->baseUrl() + "/target";
+    SCOPED_TRACE(c.method + " " + from + " -> " + std::to_string(c.status) + " " + to);
+    c.from->serve("/jump", {c.status, "text/plain", "jump", {{"Location", to}}});
+    size_t before = c.to->requests().size();
+    auto response = sendSynchronousRequest(requestTo(from, c.method, "<xml/>"));
+    ASSERT_EQ(response.has_value(), c.body.has_value());
+    if (response) {
+      EXPECT_EQ(response->body, *c.body);
+    } else {
+      EXPECT_EQ(c.to->requests().size(), before);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, RefusesAUrlHoldingNul) {
+  tlsServer->serve("/before", {200, "text/plain", "cut short", {}});
+  std::string url = tlsServer->baseUrl() + "/before";
+  url += '\0';
+  url += "/after";
+  size_t before = tlsServer->requests().size();
+  EXPECT_FALSE(sendSynchronousRequest(requestTo(url)));
+  EXPECT_FALSE(platform::loadUrlContent(url));
+  EXPECT_EQ(tlsServer->requests().size(), before);
+  auto lines = process.traced("http");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("U+0000"), std::string::npos) << lines.back();
+}
+
 TEST_F(HttpClientTest, GivesUpWhenThePeerStaysSilent) {
   auto silent = SandboxServer::start({"unused-key", false});
   ASSERT_NE(silent, nullptr);
@@ -171,6 +250,70 @@ TEST_F(HttpClientTest, GivesUpWhenThePeerStaysSilent) {
   request.timeout = std::chrono::milliseconds(300);
   EXPECT_FALSE(sendSynchronousRequest(request));
   EXPECT_EQ(silent->requests().size(), 1u);
+}
+
+// The time-out counts from the last byte moved, not from the start.
+TEST_F(HttpClientTest, TimeOutIsAnIdleLimit) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    milliseconds pause;
+    milliseconds timeout;
+    bool answered;
+  };
+  const Case cases[] = {
+      // Ten bytes 60 ms apart take more than twice the interval, yet never idle that long.
+      {"trickling", milliseconds(60), milliseconds(250), true},
+      {"silent after the headers", milliseconds(20'000), milliseconds(250), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = std::string("/slow-") + (c.answered ? "a" : "b");
+    tlsServer->serve(path, {200, "text/plain", "0123456789", {}, c.pause});
+    HttpRequest request = requestTo(tlsServer->baseUrl() + path);
+    request.timeout = c.timeout;
+    auto started = std::chrono::steady_clock::now();
+    auto response = sendSynchronousRequest(request);
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(response.has_value(), c.answered);
+    if (response) {
+      EXPECT_EQ(response->body, "0123456789");
+      EXPECT_GT(took, c.timeout);
+    } else {
+      // Only a guard against hanging until the server gives up.
+      EXPECT_LT(took, milliseconds(10'000));
+    }
+  }
+}
+
+TEST_F(HttpClientTest, TracesEachRequestWithoutSecrets) {
+  tlsServer->serve("/traced", {200, "text/plain", "12345", {}});
+  std::string base = tlsServer->baseUrl();
+  std::string withUser = "https://user:hunter2@" + tlsServer->host() + "/traced";
+  struct Case {
+    HttpRequest request;
+    std::string line;
+  };
+  HttpRequest post = requestTo(base + "/traced?sign=SECRET&key=K2&plain#frag", "POST", "abc");
+  post.headers = {{"Authorization", "Bearer TOKEN"}};
+  const Case cases[] = {
+      {requestTo(base + "/traced"), "GET " + base + "/traced (0 bytes) -> 200 (5 bytes)"},
+      {post, "POST " + base + "/traced?sign&key&plain (3 bytes) -> 200 (5 bytes)"},
+      {requestTo(withUser), "GET " + base + "/traced (0 bytes) -> 200 (5 bytes)"},
+      {requestTo("ftp://127.0.0.1/x?token=SECRET"),
+       "GET ftp://127.0.0.1/x?token (0 bytes) -> not sent: only http and https are spoken"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.url);
+    process.clearCaptured();
+    sendSynchronousRequest(c.request);
+    auto lines = process.traced("http");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.line);
+    for (const char* secret : {"SECRET", "K2", "hunter2", "TOKEN", "frag", "abc", "12345"}) {
+      EXPECT_EQ(lines[0].find(secret), std::string::npos) << secret;
+    }
+  }
 }
 
 TEST_F(HttpClientTest, StoresSuccessfulGetAnswersUnlessTold) {

@@ -178,6 +178,20 @@ TEST_F(SandboxServerTest, StopsQuicklyWhileHoldingASilentRequest) {
   EXPECT_EQ(response->status, 503);
 }
 
+TEST_F(SandboxServerTest, NeverSharesItsPort) {
+  auto second = SandboxServer::start({key, true, server->port()});
+  EXPECT_EQ(second, nullptr);
+  auto plain = SandboxServer::start({key, false, server->port()});
+  EXPECT_EQ(plain, nullptr);
+  // Every connection still reaches the first server.
+  for (int i = 0; i < 4; ++i) {
+    auto response = post(signedOrder(key));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+  }
+  EXPECT_EQ(server->requests().size(), 4u);
+}
+
 TEST_F(SandboxServerTest, ServesFixedContentAtGivenPaths) {
   server->serve("/images/a.png", {200, "image/png", "PNGDATA", {}});
   auto found = platform::loadUrlContent(server->baseUrl() + "/images/a.png");
