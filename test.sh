@@ -6,7 +6,7 @@ set -uo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh || exit 1
 source scripts/build-config.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
