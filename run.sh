@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the host program on the sample bundle with the
-# sample script (or the script given as the first argument).
+# sample script (or the script given as the first argument, relative to where you stand).
 set -euo pipefail
+script="${1:-}"
+if [ -n "$script" ] && [[ "$script" != /* ]]; then script="$PWD/$script"; fi
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+source scripts/build-config.sh
+configure_normal
 cmake --build build --target kestrane-host
-script="${1:-host/scripts/sample.hostscript}"
-exec ./build/host/kestrane-host --bundle bundle --script "$script"
+exec ./build/host/kestrane-host --bundle bundle --script "${script:-host/scripts/sample.hostscript}"

@@ -1,18 +1,50 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a normal build, and one
-# under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run).
-set -euo pipefail
+# Installs what is missing, then builds and runs every test twice: the normal build (the one
+# ./run.sh uses), and one under AddressSanitizer and UndefinedBehaviorSanitizer (any report
+# fails the run). Ends with one line per build: "<build>: N passed, M failed".
+set -uo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
-jobs=$(nproc)
-
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_WERROR=ON >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
-
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRANE_SANITIZE=ON \
-  -DKESTRANE_WERROR=ON >/dev/null
-cmake --build build-sanitize -j "$jobs"
+./scripts/install-deps.sh || exit 1
+source scripts/build-config.sh
+jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# Builds and tests one folder; sets the globals passed and failed.
+run_build() {
+  local folder=$1 log
+  passed=0
+  failed=0
+  if ! cmake --build "$folder" -j "$jobs"; then
+    echo "$folder: the build failed"
+    failed=1
+    return
+  fi
+  log=$(mktemp)
+  ctest --test-dir "$folder" --output-on-failure -j "$jobs" | tee "$log"
+  local summary
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+  rm -f "$log"
+  if [ -z "$summary" ]; then
+    echo "$folder: ctest gave no summary"
+    failed=1
+    return
+  fi
+  local total
+  failed=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
+  passed=$((total - failed))
+}
+
+status=0
+if configure_normal; then run_build build; else passed=0 failed=1; fi
+normal="normal: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] || status=1
+if configure_sanitize; then run_build build-sanitize; else passed=0 failed=1; fi
+sanitize="sanitize: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] || status=1
+
+echo
+echo "$normal"
+echo "$sanitize"
+exit $status

@@ -68,6 +68,7 @@ bool HybridViewController::shouldStartLoadWithRequest(platform::WebView&,
   auto path = platform::filePathOfUrl(request.url);
   if (path && platform::resolvedInside(wwwFolder(), *path)) return true;
   platform::log("Navigation refused: " + request.url);
+  platform::trace("page error", "navigation refused: " + request.url);
   return false;
 }
 
@@ -79,6 +80,7 @@ void HybridViewController::webViewDidFinishLoad(platform::WebView& webView) {
 
 void HybridViewController::didFailLoadWithError(platform::WebView&, const platform::Error& error) {
   platform::log("Page load failed: " + error.localizedDescription);
+  platform::trace("page error", "page load failed: " + error.localizedDescription);
 }
 
 void HybridViewController::handleOpenUrl(const std::string& url) {

@@ -38,7 +38,13 @@ long long integerOf(const std::string& argument) {
   return value;
 }
 
+RunRequests& runRequests() {
+  static RunRequests requests;
+  return requests;
+}
+
 void registerAllCommands(CommandRegistry& registry) {
+  registerScriptCommands(registry);
   registerShellCommands(registry);
   registerSandboxCommands(registry);
   registerWeChatPayCommands(registry);

@@ -15,7 +15,17 @@ struct Command {
   std::function<std::optional<std::string>(const std::string& argument)> check;
   // Runs the command in the running application; a text says why it failed.
   std::function<std::optional<std::string>(const std::string& argument)> run;
+  // Runs before the application starts, and only as the script's first line.
+  bool beforeLaunch = false;
 };
+
+// What the script asks of the application's runs as a whole.
+struct RunRequests {
+  std::string launchOptions = "{}";  // a JSON object, for the next start
+  bool relaunch = false;             // end this run once the current line is done
+};
+// The one set of requests of this host process.
+RunRequests& runRequests();
 
 class CommandRegistry {
  public:
@@ -38,8 +48,9 @@ std::optional<std::string> jsonArgument(const std::string& argument);
 // The value of an argument that integerArgument accepted.
 long long integerOf(const std::string& argument);
 
-// Adds every command of the application's roads.
+// Adds every command: the script's own and those of the application's roads.
 void registerAllCommands(CommandRegistry& registry);
+void registerScriptCommands(CommandRegistry& registry);
 void registerShellCommands(CommandRegistry& registry);
 void registerSandboxCommands(CommandRegistry& registry);
 void registerWeChatPayCommands(CommandRegistry& registry);

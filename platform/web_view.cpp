@@ -153,6 +153,7 @@ struct WebView::Native {
     auto resolved = resolveUrl(self->url_, reference);
     if (!resolved) {
       log("Navigation to an invalid URL ignored: " + reference);
+      trace("page error", "navigation to an invalid URL ignored: " + reference);
       return 0;
     }
     std::weak_ptr<int> alive = self->alive_;
@@ -227,7 +228,9 @@ struct WebView::Native {
     }
     duk_del_prop_string(ctx, -2, key.c_str());
     if (duk_pcall(ctx, 0) != DUK_EXEC_SUCCESS) {
-      log("JavaScript error in a timer: " + stringAt(ctx, -1));
+      std::string error = stringAt(ctx, -1);
+      log("JavaScript error in a timer: " + error);
+      trace("page error", error + " (in a timer)");
     }
     duk_pop_3(ctx);
   }
@@ -274,7 +277,11 @@ bool WebView::runScript(std::string_view source, const std::string& name) {
   duk_push_lstring(ctx_, name.data(), name.size());
   bool ok = duk_pcompile_lstring_filename(ctx_, 0, source.data(), source.size()) == 0 &&
             duk_pcall(ctx_, 0) == DUK_EXEC_SUCCESS;
-  if (!ok) log("JavaScript error in " + name + ": " + stringAt(ctx_, -1));
+  if (!ok) {
+    std::string error = stringAt(ctx_, -1);
+    log("JavaScript error in " + name + ": " + error);
+    trace("page error", error + " (in " + name + ")");
+  }
   duk_pop(ctx_);
   return ok;
 }
@@ -286,6 +293,8 @@ EvaluationResult WebView::evaluate(std::string_view script) {
   result.ok = duk_peval_lstring(ctx_, script.data(), script.size()) == 0;
   if (!result.ok || !duk_is_undefined(ctx_, -1)) result.text = stringAt(ctx_, -1);
   duk_pop(ctx_);
+  // Callers of page calls ignore the outcome; a page fault must still show somewhere.
+  if (!result.ok) trace("page error", result.text);
   return result;
 }
 

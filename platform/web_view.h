@@ -5,7 +5,9 @@
 // script synchronously on the main thread; asks its delegate before every navigation (a URL
 // asked for by native code, or the page setting location.href or location.hash) and goes
 // ahead only on yes; tells the delegate when a load starts, finishes (once per page) or fails;
-// gives the page console.log, setTimeout/clearTimeout and a message channel to native code.
+// gives the page console.log, setTimeout/clearTimeout and a message channel to native code;
+// traces every error the page raises (in evaluated script, page scripts and timers) as a
+// "page error", since callers of page calls do not look at the outcome.
 // What it does not: no DOM, no rendering, no network pages, no Promise.
 #pragma once
 

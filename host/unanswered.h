@@ -1,0 +1,16 @@
+// The transcript's word on page commands that no result answered by the time their script
+// line settled, so that an action that answers later, or never, is not taken for a hang.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// "(no answer yet to Service.action — ...)": what the plug-in class does instead of answering
+// now, where it is known.
+std::string unansweredNote(const std::string& call, const std::string& pluginClass);
+
+// Prints a note for every command that went unanswered since the last call.
+void reportUnansweredCommands();
+
+}  // namespace host

@@ -1,0 +1,75 @@
+// The host program as a user runs it: its usage text, its refusals and its transcript.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/test_process.h"
+
+namespace {
+
+struct HostRun {
+  int status = -1;
+  std::string output;  // standard output and standard error together
+};
+
+HostRun runHost(const std::string& arguments) {
+  std::string command = std::string(KESTRANE_HOST_PROGRAM) + " " + arguments + " 2>&1";
+  HostRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+    run.output.append(buffer.data(), got);
+  }
+  int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string withFixture(const char* name) {
+  auto source = testing_support::sourceDir();
+  return "--bundle " + (source / "bundle").string() + " --script " +
+         (source / "tests" / "host" / "fixtures" / name).string();
+}
+
+TEST(HostProgramTest, UsageListsEveryCommandFromTheRegistry) {
+  HostRun run = runHost("");
+  EXPECT_EQ(run.status, 2);
+  for (const char* usage : {"launch <json>", "relaunch [json]", "include <file>",
+                            "page <javascript>", "open-url <url>", "push-token <hex bytes>"}) {
+    SCOPED_TRACE(usage);
+    EXPECT_NE(run.output.find(usage), std::string::npos);
+  }
+}
+
+TEST(HostProgramTest, LaunchOnlyAsTheFirstLine) {
+  HostRun run = runHost(withFixture("late_launch.hostscript"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("late_launch.hostscript:2: launch may only be the first command"),
+            std::string::npos)
+      << run.output;
+}
+
+TEST(HostProgramTest, PageFaultsAndUnansweredCommandsShowInTheTranscript) {
+  HostRun run = runHost(withFixture("page_faults.hostscript"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  const char* lines[] = {
+      "    [page error] Error: callback fault\n",
+      "    [page error] TypeError: cannot read property 'boom' of null (in a timer)\n",
+      "    [page error] navigation refused: https://example.com/elsewhere\n",
+      "    [page error] Error: open fault\n",
+      "    (no answer yet to APPStore.open — this action never answers; it only opens the store "
+      "page)\n",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
