@@ -142,7 +142,7 @@ TEST(StrictBase64, DecodeString) {
   }
 }
 
-TEST(OpenSslBase64, PadsAreCountedOnlyAtTheVeryEnd) {
+TEST(OpenSslBase64, PadsAreCountedAtTheEndOfWhatTheDecoderReads) {
   struct Case {
     const char* name;
     std::string text;
@@ -151,9 +151,22 @@ TEST(OpenSslBase64, PadsAreCountedOnlyAtTheVeryEnd) {
       {"two and two pads", "QQ==", "A"},
       {"three and a pad", "QUI=", "AB"},
       {"four characters", "QUJD", "ABC"},
-      {"pads before a line feed", "QUJDQQ==\n", std::string("ABCA\0\0", 6)},
+      {"pads before a line feed", "QUJDQQ==\n", "ABCA"},
+      {"two pads and LF", "QQ==\n", "A"},
+      {"one pad and CR LF", "QUI=\r\n", "AB"},
+      {"leading blanks and tabs", " \t QQ==", "A"},
+      {"trailing blanks and tabs", "QUI= \t ", "AB"},
+      {"trailing hyphens", "QQ==--", "A"},
+      {"everything trimmed at the end", "QUJDQUI=\r\n- \t\n", "ABCAB"},
+      {"blanks at both ends", "  QQ==  ", "A"},
+      {"only blanks", "   ", ""},
+      {"pads inside count as zero bits", "QQ==QUJD", std::string("A\0\0ABC", 6)},
+      {"leading line feed refused", "\nQQ==", ""},
+      {"leading hyphen refused", "-QQ==", ""},
+      {"line feed between the pads refused", "QQ=\n=", ""},
       {"empty", "", ""},
       {"only pads", "====", ""},
+      {"only pads and a line feed", "====\n", ""},
       {"more pads than bytes", "QQ======", ""},
       {"not a multiple of four", "QUJ", ""},
       {"outside the alphabet", "QU!D", ""},
