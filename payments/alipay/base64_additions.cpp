@@ -4,19 +4,42 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 
 #include "payments/alipay/base64_alphabet.h"
+#include "payments/alipay/base64_groups.h"
 #include "payments/alipay/openssl_base64.h"
 
 namespace alipay {
 
-using base64_alphabet::kNotInAlphabet;
-using base64_alphabet::kValues;
+namespace {
+
+// What each byte is to the lenient decoder: a six-bit value, or one of these classes.
+constexpr std::uint8_t kPad = 64;
+constexpr std::uint8_t kIgnored = 65;
+constexpr std::uint8_t kNotAscii = 66;
+
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    const std::uint8_t value = base64_alphabet::kValues[c];
+    classes[c] = value != base64_alphabet::kNotInAlphabet ? value
+                 : c >= 0x80                              ? kNotAscii
+                 : c == '='                               ? kPad
+                                                          : kIgnored;
+  }
+  return classes;
+}();
+
+bool anyNotAscii(const std::uint8_t* bytes, std::size_t length) {
+  unsigned high = 0;
+  for (std::size_t i = 0; i < length; ++i) high |= bytes[i];
+  return (high & 0x80) != 0;
+}
+
+}  // namespace
 
 Data initWithBase64EncodedString(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return {};
-  }
   // At most three bytes per four characters, and two more for a pad's flush.
   Data out(text.size() / 4 * 3 + 3);
   std::uint8_t* at = out.data();
@@ -25,20 +48,19 @@ Data initWithBase64EncodedString(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t length = text.size();
   for (std::size_t i = 0; i < length;) {
-    if (inGroup == 0 && i + 4 <= length) {
-      const std::uint32_t a = kValues[bytes[i]], b = kValues[bytes[i + 1]],
-                          c = kValues[bytes[i + 2]], d = kValues[bytes[i + 3]];
-      if ((a | b | c | d) < 64) {
-        const std::uint32_t whole = a << 18 | b << 12 | c << 6 | d;
-        *at++ = static_cast<std::uint8_t>(whole >> 16);
-        *at++ = static_cast<std::uint8_t>(whole >> 8);
-        *at++ = static_cast<std::uint8_t>(whole);
-        i += 4;
-        continue;
-      }
+    if (inGroup == 0) {
+      // A group with a byte outside ASCII is not decoded here, so the loop below sees it.
+      const std::size_t groups = base64_groups::decodeRun(bytes + i, length - i, at);
+      i += groups * 4;
+      at += groups * 3;
+      if (i == length) break;
     }
-    const std::uint8_t c = bytes[i++];
-    if (c == '=') {
+    const std::uint8_t value = kClasses[bytes[i++]];
+    if (value == kNotAscii) return {};
+    if (value == kPad) {
+      // What follows a pad is never decoded, but a character outside ASCII anywhere still
+      // empties the result.
+      if (anyNotAscii(bytes + i, length - i)) return {};
       // A pad ends the text: flush the bytes that the pending values complete.
       switch (inGroup) {
         case 1:
@@ -54,8 +76,7 @@ Data initWithBase64EncodedString(std::string_view text) {
       }
       break;
     }
-    const std::uint8_t value = kValues[c];
-    if (value == kNotInAlphabet) continue;
+    if (value == kIgnored) continue;
     group = (group << 6) | value;
     if (++inGroup == 4) {
       *at++ = static_cast<std::uint8_t>(group >> 16);
