@@ -1,8 +1,11 @@
 // Each Base64 decoder and the encoder at 64 KB, 1 MB and 16 MB beside OpenSSL's block decoder
 // and encoder on the same input; "ratio" is our time over OpenSSL's, "us_per_KB" our time per
-// KB of plain bytes.
+// KB of plain bytes. Times are the thread's CPU time, so that a busy machine taking the CPU
+// away in the middle of one side does not count against it.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <map>
@@ -14,7 +17,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() {
+    timespec spec{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+    return time_point(std::chrono::seconds(spec.tv_sec) + std::chrono::nanoseconds(spec.tv_nsec));
+  }
+};
 
 struct Sample {
   alipay::Data plain;

@@ -98,26 +98,37 @@ std::string base64EncodingWithLineLength(const Data& data, std::uint32_t lineLen
   if (lineLength == 0) return base64StringOfData(data);
   // Line feeds fall only between groups of four, at the first group that reaches the length.
   const std::size_t line = (static_cast<std::size_t>(lineLength) + 3) / 4 * 4;
-  const std::size_t groupsPerLine = line / 4;
-  const std::size_t bytesPerLine = groupsPerLine * 3;
+  const std::size_t bytesPerLine = line / 4 * 3;
   const std::size_t groups = (data.size() + 2) / 3;
-  // EVP_EncodeBlock takes an int count; whole groups of three keep the pieces joinable.
-  constexpr std::size_t kChunk = 3 * (1u << 28);
-  // Room for every character, every line feed and the zero that EVP_EncodeBlock appends.
-  std::string out(groups * 4 + (groups + groupsPerLine - 1) / groupsPerLine + 1, '\0');
-  auto* at = reinterpret_cast<unsigned char*>(out.data());
+  std::string out(groups * 4 + (groups * 4 + line - 1) / line, '\0');
+  char* at = out.data();
+  // One call of the block coder costs more than coding a short line, so short lines are
+  // coded many at a time into a scratch buffer and then copied apart.
+  constexpr std::size_t kScratch = 8192;
+  const std::size_t linesPerCall = kScratch / line;
+  std::string scratch(linesPerCall > 0 ? std::min(linesPerCall * line, groups * 4) + 1 : 0, '\0');
   for (std::size_t done = 0; done < data.size();) {
-    const std::size_t n = std::min(bytesPerLine, data.size() - done);
-    for (std::size_t piece = 0; piece < n;) {
-      const std::size_t m = std::min(kChunk, n - piece);
-      at += EVP_EncodeBlock(at, data.data() + done + piece, static_cast<int>(m));
-      piece += m;
+    const std::size_t n =
+        std::min(std::max<std::size_t>(linesPerCall, 1) * bytesPerLine, data.size() - done);
+    std::string_view coded;
+    std::string longLine;
+    if (linesPerCall > 0) {
+      auto* into = reinterpret_cast<unsigned char*>(scratch.data());
+      coded = std::string_view(scratch.data(), static_cast<std::size_t>(EVP_EncodeBlock(
+                                                   into, data.data() + done, static_cast<int>(n))));
+    } else {
+      longLine = base64StringOfData(data.data() + done, n);
+      coded = longLine;
     }
     done += n;
     // A short last group still writes four characters, so it may fill the line too.
-    if ((n + 2) / 3 == groupsPerLine) *at++ = '\n';
+    for (std::size_t from = 0; from < coded.size(); from += line) {
+      const std::string_view piece = coded.substr(from, line);
+      at = std::copy(piece.begin(), piece.end(), at);
+      if (piece.size() == line) *at++ = '\n';
+    }
   }
-  out.resize(static_cast<std::size_t>(at - reinterpret_cast<unsigned char*>(out.data())));
+  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 

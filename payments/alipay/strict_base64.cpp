@@ -78,14 +78,18 @@ Checked check(const std::uint8_t* source, std::int64_t length) {
   return {kBase64Success, characters};
 }
 
-// Decodes a source that check() accepted; gives the number of bytes written.
+// Decodes the source and gives the number of bytes written. With kChecking it also refuses
+// what check() refuses, giving -1 (having written part of the bytes); without, the source
+// must be one that check() accepted.
+template <bool kChecking>
 std::int64_t decode(const std::uint8_t* source, std::int64_t length, std::uint8_t* destination) {
   std::uint8_t* out = destination;
   std::uint32_t group = 0;
   int inGroup = 0;
-  int keep = 3;
+  int pads = 0;
   for (std::int64_t i = 0; i < length;) {
-    if (inGroup == 0) {
+    // After a pad only line breaks and pads may follow, which the bulk path never takes.
+    if (inGroup == 0 && pads == 0) {
       const std::size_t groups =
           base64_groups::decodeRun(source + i, static_cast<std::size_t>(length - i), out);
       i += static_cast<std::int64_t>(groups * 4);
@@ -93,13 +97,23 @@ std::int64_t decode(const std::uint8_t* source, std::int64_t length, std::uint8_
       if (i == length) break;
     }
     const std::uint8_t value = kClasses[source[i++]];
-    if (value == kLineFeed || value == kCarriageReturn) continue;
-    if (value == kPad) --keep;
+    if (value == kLineFeed) continue;
+    if (value == kCarriageReturn) {
+      if (kChecking && (i == length || source[i] != '\n')) return -1;
+      continue;
+    }
+    if (value == kPad) {
+      if (kChecking && pads == 2) return -1;
+      ++pads;
+    } else if (kChecking && (value >= 64 || pads > 0)) {
+      return -1;
+    }
     group = (group << 6) | (value == kPad ? 0u : value);
     if (++inGroup == 4) {
-      if (keep >= 1) *out++ = static_cast<std::uint8_t>(group >> 16);
-      if (keep >= 2) *out++ = static_cast<std::uint8_t>(group >> 8);
-      if (keep >= 3) *out++ = static_cast<std::uint8_t>(group);
+      // Three bytes less one for every pad seen so far.
+      if (pads <= 2) *out++ = static_cast<std::uint8_t>(group >> 16);
+      if (pads <= 1) *out++ = static_cast<std::uint8_t>(group >> 8);
+      if (pads == 0) *out++ = static_cast<std::uint8_t>(group);
       group = 0;
       inGroup = 0;
     }
@@ -125,23 +139,23 @@ std::int32_t decodeBase64Buffer(std::uint8_t* destination, std::int32_t& size,
     size = static_cast<std::int32_t>(needed);
     return kBase64BufferTooSmall;
   }
-  size = static_cast<std::int32_t>(decode(source, sourceLength, destination));
+  size = static_cast<std::int32_t>(decode<false>(source, sourceLength, destination));
   return kBase64Success;
 }
 
-// The same answers as asking decodeBase64Buffer for the size and then decoding, with the
-// source checked once.
+// The same answers as asking decodeBase64Buffer for the size and then decoding, in one pass
+// over the text: it decodes into a buffer large enough for any text of its length and drops
+// the bytes when the text turns out to be refused.
 Data Base64::decodeString(std::string_view text) {
-  if (text.empty() ||
-      text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     return {};
   }
-  const auto* source = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int64_t>(text.size());
-  const Checked checked = check(source, length);
-  if (checked.code != kBase64Success || checked.characters == 0) return {};
-  Data out(static_cast<std::size_t>(sizeNeeded(checked.characters)));
-  out.resize(static_cast<std::size_t>(decode(source, length, out.data())));
+  Data out(text.size() / 4 * 3);
+  const std::int64_t written =
+      decode<true>(reinterpret_cast<const std::uint8_t*>(text.data()), length, out.data());
+  if (written <= 0) return {};
+  out.resize(static_cast<std::size_t>(written));
   return out;
 }
 
