@@ -1,10 +1,14 @@
-// One order signature (PEM read from memory, key check, sign) beside a bare EVP sign with a
-// key already loaded; "ratio" is how many bare signs one order signature costs.
+// Order signatures beside a bare EVP sign with a key already loaded; "ratio" is how many bare
+// signs one order signature costs. A signer made for each payment, as the plug-in does, with
+// a key text already used once; and the first signing with a key text not seen before (read,
+// check and sign).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 #include "payments/alipay/rsa_data_signer.h"
+#include "payments/alipay/rsa_sign.h"
 #include "tests/payments_alipay/rsa_test_keys.h"
 
 namespace {
@@ -28,28 +32,58 @@ std::size_t bareSign(EVP_PKEY* key, const std::string& text) {
   return length;
 }
 
-void BM_SignStringAgainstBareSign(benchmark::State& state) {
-  alipay_test::PkeyPtr key = alipay_test::makeRsaKey(static_cast<unsigned>(state.range(0)));
-  alipay::RSADataSigner signer(alipay_test::privateKeyBody(key.get()));
-  double ours = 0;
+template <class Ours>
+void againstBareSign(benchmark::State& state, EVP_PKEY* key, Ours ours) {
+  double oursTotal = 0;
   double bare = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    auto signature = signer.signString(kOrder);
+    auto signature = ours();
     auto middle = Clock::now();
-    std::size_t length = bareSign(key.get(), kOrder);
+    std::size_t length = bareSign(key, kOrder);
     auto end = Clock::now();
     benchmark::DoNotOptimize(signature);
     benchmark::DoNotOptimize(length);
     double oursSeconds = std::chrono::duration<double>(middle - start).count();
-    ours += oursSeconds;
+    oursTotal += oursSeconds;
     bare += std::chrono::duration<double>(end - middle).count();
     state.SetIterationTime(oursSeconds);
   }
   state.counters["bare_sign_us"] = bare / static_cast<double>(state.iterations()) * 1e6;
-  state.counters["ratio"] = ours / bare;
+  state.counters["ratio"] = oursTotal / bare;
+}
+
+void BM_SignStringAgainstBareSign(benchmark::State& state) {
+  alipay_test::PkeyPtr key = alipay_test::makeRsaKey(static_cast<unsigned>(state.range(0)));
+  const std::string body = alipay_test::privateKeyBody(key.get());
+  if (!alipay::RSADataSigner(body).signString(kOrder)) state.SkipWithError("no signature");
+  againstBareSign(state, key.get(), [&] { return alipay::RSADataSigner(body).signString(kOrder); });
 }
 BENCHMARK(BM_SignStringAgainstBareSign)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Every iteration's key text is new: the same key behind a different first line, which the
+// PEM reader skips.
+void BM_FirstSigningWithNewKeyText(benchmark::State& state) {
+  alipay_test::PkeyPtr key = alipay_test::makeRsaKey(static_cast<unsigned>(state.range(0)));
+  const std::string pem =
+      alipay::RSADataSigner::formatPrivateKey(alipay_test::privateKeyBody(key.get()));
+  std::uint64_t serial = 0;
+  auto signWithNewText = [&] {
+    const std::string text = "key " + std::to_string(serial++) + "\n" + pem;
+    alipay::Data signature;
+    std::uint32_t length = 0;
+    return alipay::rsaSignWithKeyText(reinterpret_cast<const std::uint8_t*>(kOrder.data()),
+                                      static_cast<std::int32_t>(kOrder.size()), signature, length,
+                                      text);
+  };
+  if (signWithNewText() != 1) state.SkipWithError("no signature");
+  againstBareSign(state, key.get(), signWithNewText);
+}
+BENCHMARK(BM_FirstSigningWithNewKeyText)
     ->Arg(1024)
     ->Arg(2048)
     ->UseManualTime()

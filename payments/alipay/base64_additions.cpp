@@ -4,19 +4,42 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 
 #include "payments/alipay/base64_alphabet.h"
+#include "payments/alipay/base64_groups.h"
 #include "payments/alipay/openssl_base64.h"
 
 namespace alipay {
 
-using base64_alphabet::kNotInAlphabet;
-using base64_alphabet::kValues;
+namespace {
+
+// What each byte is to the lenient decoder: a six-bit value, or one of these classes.
+constexpr std::uint8_t kPad = 64;
+constexpr std::uint8_t kIgnored = 65;
+constexpr std::uint8_t kNotAscii = 66;
+
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    const std::uint8_t value = base64_alphabet::kValues[c];
+    classes[c] = value != base64_alphabet::kNotInAlphabet ? value
+                 : c >= 0x80                              ? kNotAscii
+                 : c == '='                               ? kPad
+                                                          : kIgnored;
+  }
+  return classes;
+}();
+
+bool anyNotAscii(const std::uint8_t* bytes, std::size_t length) {
+  unsigned high = 0;
+  for (std::size_t i = 0; i < length; ++i) high |= bytes[i];
+  return (high & 0x80) != 0;
+}
+
+}  // namespace
 
 Data initWithBase64EncodedString(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return {};
-  }
   // At most three bytes per four characters, and two more for a pad's flush.
   Data out(text.size() / 4 * 3 + 3);
   std::uint8_t* at = out.data();
@@ -25,20 +48,19 @@ Data initWithBase64EncodedString(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t length = text.size();
   for (std::size_t i = 0; i < length;) {
-    if (inGroup == 0 && i + 4 <= length) {
-      const std::uint32_t a = kValues[bytes[i]], b = kValues[bytes[i + 1]],
-                          c = kValues[bytes[i + 2]], d = kValues[bytes[i + 3]];
-      if ((a | b | c | d) < 64) {
-        const std::uint32_t whole = a << 18 | b << 12 | c << 6 | d;
-        *at++ = static_cast<std::uint8_t>(whole >> 16);
-        *at++ = static_cast<std::uint8_t>(whole >> 8);
-        *at++ = static_cast<std::uint8_t>(whole);
-        i += 4;
-        continue;
-      }
+    if (inGroup == 0) {
+      // A group with a byte outside ASCII is not decoded here, so the loop below sees it.
+      const std::size_t groups = base64_groups::decodeRun(bytes + i, length - i, at);
+      i += groups * 4;
+      at += groups * 3;
+      if (i == length) break;
     }
-    const std::uint8_t c = bytes[i++];
-    if (c == '=') {
+    const std::uint8_t value = kClasses[bytes[i++]];
+    if (value == kNotAscii) return {};
+    if (value == kPad) {
+      // What follows a pad is never decoded, but a character outside ASCII anywhere still
+      // empties the result.
+      if (anyNotAscii(bytes + i, length - i)) return {};
       // A pad ends the text: flush the bytes that the pending values complete.
       switch (inGroup) {
         case 1:
@@ -54,8 +76,7 @@ Data initWithBase64EncodedString(std::string_view text) {
       }
       break;
     }
-    const std::uint8_t value = kValues[c];
-    if (value == kNotInAlphabet) continue;
+    if (value == kIgnored) continue;
     group = (group << 6) | value;
     if (++inGroup == 4) {
       *at++ = static_cast<std::uint8_t>(group >> 16);
@@ -77,26 +98,37 @@ std::string base64EncodingWithLineLength(const Data& data, std::uint32_t lineLen
   if (lineLength == 0) return base64StringOfData(data);
   // Line feeds fall only between groups of four, at the first group that reaches the length.
   const std::size_t line = (static_cast<std::size_t>(lineLength) + 3) / 4 * 4;
-  const std::size_t groupsPerLine = line / 4;
-  const std::size_t bytesPerLine = groupsPerLine * 3;
+  const std::size_t bytesPerLine = line / 4 * 3;
   const std::size_t groups = (data.size() + 2) / 3;
-  // EVP_EncodeBlock takes an int count; whole groups of three keep the pieces joinable.
-  constexpr std::size_t kChunk = 3 * (1u << 28);
-  // Room for every character, every line feed and the zero that EVP_EncodeBlock appends.
-  std::string out(groups * 4 + (groups + groupsPerLine - 1) / groupsPerLine + 1, '\0');
-  auto* at = reinterpret_cast<unsigned char*>(out.data());
+  std::string out(groups * 4 + (groups * 4 + line - 1) / line, '\0');
+  char* at = out.data();
+  // One call of the block coder costs more than coding a short line, so short lines are
+  // coded many at a time into a scratch buffer and then copied apart.
+  constexpr std::size_t kScratch = 8192;
+  const std::size_t linesPerCall = kScratch / line;
+  std::string scratch(linesPerCall > 0 ? std::min(linesPerCall * line, groups * 4) + 1 : 0, '\0');
   for (std::size_t done = 0; done < data.size();) {
-    const std::size_t n = std::min(bytesPerLine, data.size() - done);
-    for (std::size_t piece = 0; piece < n;) {
-      const std::size_t m = std::min(kChunk, n - piece);
-      at += EVP_EncodeBlock(at, data.data() + done + piece, static_cast<int>(m));
-      piece += m;
+    const std::size_t n =
+        std::min(std::max<std::size_t>(linesPerCall, 1) * bytesPerLine, data.size() - done);
+    std::string_view coded;
+    std::string longLine;
+    if (linesPerCall > 0) {
+      auto* into = reinterpret_cast<unsigned char*>(scratch.data());
+      coded = std::string_view(scratch.data(), static_cast<std::size_t>(EVP_EncodeBlock(
+                                                   into, data.data() + done, static_cast<int>(n))));
+    } else {
+      longLine = base64StringOfData(data.data() + done, n);
+      coded = longLine;
     }
     done += n;
     // A short last group still writes four characters, so it may fill the line too.
-    if ((n + 2) / 3 == groupsPerLine) *at++ = '\n';
+    for (std::size_t from = 0; from < coded.size(); from += line) {
+      const std::string_view piece = coded.substr(from, line);
+      at = std::copy(piece.begin(), piece.end(), at);
+      if (piece.size() == line) *at++ = '\n';
+    }
   }
-  out.resize(static_cast<std::size_t>(at - reinterpret_cast<unsigned char*>(out.data())));
+  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 

@@ -25,6 +25,28 @@ std::string base64StringOfData(const std::uint8_t* bytes, std::size_t length) {
   return out;
 }
 
+namespace {
+
+bool leadingBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool trailingNoise(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '-';
+}
+
+// The part of the text that EVP_DecodeBlock decodes: it drops leading blanks, then trailing
+// blanks, line ends and "-" for as long as more than three characters remain.
+std::string_view trimmedAsDecoded(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && leadingBlank(text[start])) ++start;
+  text.remove_prefix(start);
+  while (text.size() > 3 && trailingNoise(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
 Data dataOfBase64String(std::string_view text) {
   if (text.size() > static_cast<std::size_t>(INT_MAX)) return {};
   Data out(text.size() / 4 * 3 + 3);
@@ -32,8 +54,9 @@ Data dataOfBase64String(std::string_view text) {
                                 static_cast<int>(text.size()));
   if (decoded < 0) return {};
   // EVP_DecodeBlock counts the zero bytes that pads stand for.
+  const std::string_view decodedText = trimmedAsDecoded(text);
   std::size_t pads = 0;
-  for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) ++pads;
+  for (auto it = decodedText.rbegin(); it != decodedText.rend() && *it == '='; ++it) ++pads;
   if (pads > static_cast<std::size_t>(decoded)) return {};
   out.resize(static_cast<std::size_t>(decoded) - pads);
   return out;

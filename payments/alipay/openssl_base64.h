@@ -17,9 +17,13 @@ inline std::string base64StringOfData(const Data& data) {
   return base64StringOfData(data.data(), data.size());
 }
 
-// The bytes of a Base64 text: three per four characters, less one for each "=" at the very
-// end of the text. Empty data when OpenSSL rejects the text (a character outside the
-// alphabet, a length that is not a multiple of four) or when the pads outnumber the bytes.
+// The bytes of a Base64 text by OpenSSL's block decoder. The decoder first drops leading
+// spaces and tabs, then trailing spaces, tabs, CR, LF and "-" for as long as more than three
+// characters remain. What is left must be a multiple of four characters, each in the alphabet
+// or "=" (a "=" anywhere stands for six zero bits). The result is three bytes per four
+// characters left, less one for each "=" at the end of what is left. Empty data when the
+// decoder refuses the text, when the pads outnumber the bytes, or when the text is longer
+// than INT_MAX bytes.
 Data dataOfBase64String(std::string_view text);
 
 }  // namespace alipay

@@ -23,7 +23,8 @@ class RSADataSigner : public DataSigner {
   // "RSA".
   std::string algorithmName() const override;
   // The percent-encoded Base64 signature of `text` (up to its first zero byte), or nothing
-  // when no key can be read, the key fails its check or signing fails.
+  // when no key can be read, the key fails its check or signing fails. A key that passed its
+  // check once in this process, under any signer, is not read or checked again.
   std::optional<std::string> signString(std::string_view text) const override;
 
   // The PEM text of a key body: lines of 79 characters, CR and LF dropped, and no line feed

@@ -10,6 +10,7 @@
 #include <climits>
 #include <memory>
 
+#include "payments/alipay/checked_key_cache.h"
 #include "payments/alipay/openssl_handles.h"
 #include "platform/system_log.h"
 
@@ -48,20 +49,28 @@ bool signSha1(EVP_PKEY* key, const std::uint8_t* message, std::size_t messageLen
   return true;
 }
 
-int signWithKeyFrom(BIO* bio, const std::uint8_t* message, std::int32_t messageLength,
-                    Data& signature, std::uint32_t& signatureLength) {
+bool messageUsable(const std::uint8_t* message, std::int32_t messageLength) {
+  return messageLength >= 0 && (message || messageLength == 0);
+}
+
+// Reads and checks the key; logs when none can be read. Null when either step fails.
+PkeyPtr readCheckedKey(BIO* bio, const std::uint8_t* message, std::int32_t messageLength) {
   PkeyPtr key = readRsaPrivateKey(bio);
-  int result = 0;
   if (!key) {
     platform::log("rsa_private read error : private key is NULL");
-  } else if (messageLength >= 0 && (message || messageLength == 0) && keyChecks(key.get()) &&
-             signSha1(key.get(), message, static_cast<std::size_t>(messageLength), signature,
-                      signatureLength)) {
-    result = 1;
+    return nullptr;
   }
-  // Failures leave reasons on OpenSSL's thread queue; they must not leak into later calls.
-  ERR_clear_error();
-  return result;
+  if (!messageUsable(message, messageLength) || !keyChecks(key.get())) return nullptr;
+  return key;
+}
+
+int signWith(EVP_PKEY* key, const std::uint8_t* message, std::int32_t messageLength,
+             Data& signature, std::uint32_t& signatureLength) {
+  return key && messageUsable(message, messageLength) &&
+                 signSha1(key, message, static_cast<std::size_t>(messageLength), signature,
+                          signatureLength)
+             ? 1
+             : 0;
 }
 
 }  // namespace
@@ -70,16 +79,26 @@ int rsaSignWithKeyFile(const std::uint8_t* message, std::int32_t messageLength, 
                        std::uint32_t& signatureLength, const std::string& keyPath) {
   BioPtr bio(BIO_new(BIO_s_file()));
   if (bio && BIO_read_filename(bio.get(), keyPath.c_str()) != 1) bio.reset();
-  return signWithKeyFrom(bio.get(), message, messageLength, signature, signatureLength);
+  PkeyPtr key = readCheckedKey(bio.get(), message, messageLength);
+  int result = signWith(key.get(), message, messageLength, signature, signatureLength);
+  // Failures leave reasons on OpenSSL's thread queue; they must not leak into later calls.
+  ERR_clear_error();
+  return result;
 }
 
 int rsaSignWithKeyText(const std::uint8_t* message, std::int32_t messageLength, Data& signature,
                        std::uint32_t& signatureLength, std::string_view keyPem) {
-  BioPtr bio;
-  if (keyPem.size() <= static_cast<std::size_t>(INT_MAX)) {
-    bio.reset(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+  SharedPkey key = findCheckedKey(keyPem);
+  if (!key && keyPem.size() <= static_cast<std::size_t>(INT_MAX)) {
+    BioPtr bio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+    key = SharedPkey(readCheckedKey(bio.get(), message, messageLength).release(), EVP_PKEY_free);
+    rememberCheckedKey(keyPem, key);
+  } else if (!key) {
+    platform::log("rsa_private read error : private key is NULL");
   }
-  return signWithKeyFrom(bio.get(), message, messageLength, signature, signatureLength);
+  int result = signWith(key.get(), message, messageLength, signature, signatureLength);
+  ERR_clear_error();
+  return result;
 }
 
 }  // namespace alipay

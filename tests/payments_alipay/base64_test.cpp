@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "payments/alipay/base64_additions.h"
 #include "payments/alipay/openssl_base64.h"
@@ -142,7 +144,7 @@ TEST(StrictBase64, DecodeString) {
   }
 }
 
-TEST(OpenSslBase64, PadsAreCountedOnlyAtTheVeryEnd) {
+TEST(OpenSslBase64, PadsAreCountedAtTheEndOfWhatTheDecoderReads) {
   struct Case {
     const char* name;
     std::string text;
@@ -151,9 +153,22 @@ TEST(OpenSslBase64, PadsAreCountedOnlyAtTheVeryEnd) {
       {"two and two pads", "QQ==", "A"},
       {"three and a pad", "QUI=", "AB"},
       {"four characters", "QUJD", "ABC"},
-      {"pads before a line feed", "QUJDQQ==\n", std::string("ABCA\0\0", 6)},
+      {"pads before a line feed", "QUJDQQ==\n", "ABCA"},
+      {"two pads and LF", "QQ==\n", "A"},
+      {"one pad and CR LF", "QUI=\r\n", "AB"},
+      {"leading blanks and tabs", " \t QQ==", "A"},
+      {"trailing blanks and tabs", "QUI= \t ", "AB"},
+      {"trailing hyphens", "QQ==--", "A"},
+      {"everything trimmed at the end", "QUJDQUI=\r\n- \t\n", "ABCAB"},
+      {"blanks at both ends", "  QQ==  ", "A"},
+      {"only blanks", "   ", ""},
+      {"pads inside count as zero bits", "QQ==QUJD", std::string("A\0\0ABC", 6)},
+      {"leading line feed refused", "\nQQ==", ""},
+      {"leading hyphen refused", "-QQ==", ""},
+      {"line feed between the pads refused", "QQ=\n=", ""},
       {"empty", "", ""},
       {"only pads", "====", ""},
+      {"only pads and a line feed", "====\n", ""},
       {"more pads than bytes", "QQ======", ""},
       {"not a multiple of four", "QUJ", ""},
       {"outside the alphabet", "QU!D", ""},
@@ -163,6 +178,65 @@ TEST(OpenSslBase64, PadsAreCountedOnlyAtTheVeryEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(dataOfBase64String(c.text), bytes(c.expected));
+  }
+}
+
+// Byte-at-a-time readings of the strict and lenient rules, to hold the bulk paths of the
+// decoders to: every case below puts one odd byte at every position of a long text.
+std::optional<Data> strictByTheRules(std::string_view text) {
+  std::string kept;
+  int pads = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) continue;
+    if (c == '=') {
+      if (++pads > 2) return std::nullopt;
+    } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/') {
+      return std::nullopt;
+    } else if (pads > 0) {
+      return std::nullopt;
+    }
+    kept += c;
+  }
+  kept.resize(kept.size() / 4 * 4);
+  Data out = dataOfBase64String(kept);
+  return out;
+}
+
+Data lenientByTheRules(std::string_view text) {
+  std::string kept;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return {};
+  }
+  for (char c : text) {
+    if (c == '=') break;
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/') kept += c;
+  }
+  const std::size_t rest = kept.size() % 4;
+  if (rest > 0 && text.find('=') != std::string_view::npos) {
+    // One pending value still makes a byte: its six bits, then zero bits.
+    kept += rest == 1 ? "A==" : std::string(4 - rest, '=');
+  } else {
+    kept.resize(kept.size() - rest);
+  }
+  return dataOfBase64String(kept);
+}
+
+TEST(Base64, BulkPathsAgreeWithTheRulesAtEveryPosition) {
+  const std::string plain = base64Encoding(allByteValues(60));  // 80 characters
+  for (const char* odd : {"\n", "\r\n", "\r", " ", "=", "==", "\xC3\xA9", "-", "\n\n\n\n"}) {
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+      const std::string text = plain.substr(0, at) + odd + plain.substr(at);
+      SCOPED_TRACE(testing::PrintToString(text));
+      const auto strict = strictByTheRules(text);
+      EXPECT_EQ(Base64::decodeString(text), strict.value_or(Data{}));
+      std::int32_t size = 0;
+      const auto* source = reinterpret_cast<const std::uint8_t*>(text.data());
+      const auto length = static_cast<std::int32_t>(text.size());
+      EXPECT_EQ(decodeBase64Buffer(nullptr, size, source, length),
+                strict ? kBase64BufferTooSmall : kBase64InvalidCharacter);
+      EXPECT_EQ(dataWithBase64EncodedString(text), lenientByTheRules(text));
+    }
   }
 }
 
@@ -182,6 +256,8 @@ TEST(LenientBase64, SkipsStopsAndDrops) {
       {"leading pad", "=QUJD", {}},
       {"one value and a pad keeps its six bits", "Q=", {0x40}},
       {"outside ASCII", "QUJDé", {}},
+      {"outside ASCII after a pad", "QQ==QUJDé", {}},
+      {"outside ASCII within a long run", "QUJDQUJDQUJDQUJDQUJDQU\xC3\xA9JD", {}},
       {"empty", "", {}},
   };
   for (const auto& c : cases) {

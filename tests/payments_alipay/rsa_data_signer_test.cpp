@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "payments/alipay/rsa_sign.h"
 #include "platform/file_io.h"
@@ -206,6 +208,88 @@ TEST_F(RSADataSignerTest, KeyAbove2048BitsSigns) {
   auto reference = alipay_test::referenceSignature(big.get(), "order");
   ASSERT_EQ(reference.size(), 512u);
   EXPECT_EQ(*signature, alipay_test::percentEncodedBase64(reference));
+}
+
+// Each signer is made for one payment, as the plug-in does, so every case goes through
+// signers that share nothing but the process.
+TEST_F(RSADataSignerTest, LaterSigningsWithTheSameKeyTextAgree) {
+  PkeyPtr fresh = alipay_test::makeRsaKey(1024);
+  const std::string body = alipay_test::privateKeyBody(fresh.get());
+  const auto reference =
+      alipay_test::percentEncodedBase64(alipay_test::referenceSignature(fresh.get(), "order"));
+  for (int payment = 0; payment < 3; ++payment) {
+    SCOPED_TRACE(payment);
+    auto signature = RSADataSigner(body).signString("order");
+    ASSERT_TRUE(signature.has_value());
+    EXPECT_EQ(*signature, reference);
+    EXPECT_TRUE(alipay_test::opensslVerifies(
+        fresh.get(), "order",
+        alipay_test::unbase64(alipay_test::percentDecodedBase64(*signature))));
+  }
+  EXPECT_TRUE(process_.logLines().empty());
+}
+
+TEST_F(RSADataSignerTest, FailingKeysFailEveryTime) {
+  struct Case {
+    const char* name;
+    std::string key;
+    bool logs;
+  } cases[] = {
+      {"unreadable", "this is not a key", true},
+      {"fails its check", alipay_test::inconsistentPrivateKeyBody(key()), false},
+  };
+  for (const auto& c : cases) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      SCOPED_TRACE(std::string(c.name) + ", attempt " + std::to_string(attempt));
+      process_.clearCaptured();
+      EXPECT_EQ(RSADataSigner(c.key).signString("order"), std::nullopt);
+      EXPECT_EQ(process_.logContains("rsa_private read error : private key is NULL"), c.logs);
+    }
+  }
+}
+
+TEST_F(RSADataSignerTest, DifferentKeysKeepTheirOwnKey) {
+  PkeyPtr other = alipay_test::makeRsaKey(1024);
+  const std::string bodies[] = {keyBody(), alipay_test::privateKeyBody(other.get())};
+  EVP_PKEY* keys[] = {key(), other.get()};
+  // Interleaved, so each key text is signed with both before and after the other was seen.
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", key " + std::to_string(k));
+      auto signature = RSADataSigner(bodies[k]).signString("order");
+      ASSERT_TRUE(signature.has_value());
+      const auto bytes = alipay_test::unbase64(alipay_test::percentDecodedBase64(*signature));
+      EXPECT_TRUE(alipay_test::opensslVerifies(keys[k], "order", bytes));
+      EXPECT_FALSE(alipay_test::opensslVerifies(keys[1 - k], "order", bytes));
+    }
+  }
+}
+
+TEST_F(RSADataSignerTest, SignsFromSeveralThreadsAtOnce) {
+  PkeyPtr other = alipay_test::makeRsaKey(1024);
+  const std::string bodies[] = {keyBody(), alipay_test::privateKeyBody(other.get())};
+  const std::string expected[] = {
+      alipay_test::percentEncodedBase64(alipay_test::referenceSignature(key(), "order")),
+      alipay_test::percentEncodedBase64(alipay_test::referenceSignature(other.get(), "order"))};
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 5;
+  std::vector<std::vector<std::optional<std::string>>> results(
+      kThreads, std::vector<std::optional<std::string>>(kRounds));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        results[t][r] = RSADataSigner(bodies[(t + r) % 2]).signString("order");
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int r = 0; r < kRounds; ++r) {
+      SCOPED_TRACE("thread " + std::to_string(t) + ", round " + std::to_string(r));
+      EXPECT_EQ(results[t][r], expected[(t + r) % 2]);
+    }
+  }
 }
 
 TEST_F(RSADataSignerTest, SignsWithAKeyFile) {
