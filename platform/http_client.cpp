@@ -227,7 +227,7 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
   }
   Url url(curl_url(), &curl_url_cleanup);
   if (!url || curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(),
-                           CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+                           CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     traceRequest(request, "<not a URL>", "not sent: not a URL");
     return std::nullopt;
   }

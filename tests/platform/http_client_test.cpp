@@ -76,6 +76,9 @@ TEST_F(HttpClientTest, SpeaksOnlyHttpAndHttps) {
       {"gopher://127.0.0.1:" + std::to_string(plainServer->port()) + "/", std::nullopt},
       {"dict://127.0.0.1:" + std::to_string(plainServer->port()) + "/", std::nullopt},
       {"not a url at all", std::nullopt},
+      // No scheme is no URL: a bundle image name must not become a host to look up.
+      {"127.0.0.1:" + std::to_string(plainServer->port()) + "/hello", std::nullopt},
+      {"icon.png", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
