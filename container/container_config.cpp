@@ -1,6 +1,5 @@
 #include "container/container_config.h"
 
-
 #include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "platform/json.h"

@@ -36,9 +36,10 @@ class PluginRegistry {
                     actions) {
     PluginClass pluginClass;
     pluginClass.make = [] { return std::make_shared<T>(); };
-    for (const auto& [name, method] : actions) {
-      pluginClass.actions[name] = [method](Plugin& plugin,
-                                           const shell::bridge::PluginCommand& command) {
+    for (const auto& entry : actions) {
+      auto method = entry.second;
+      pluginClass.actions[entry.first] = [method](Plugin& plugin,
+                                                  const shell::bridge::PluginCommand& command) {
         (static_cast<T&>(plugin).*method)(command);
       };
     }

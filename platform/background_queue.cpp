@@ -1,5 +1,6 @@
 #include "platform/background_queue.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <utility>
@@ -8,8 +9,12 @@
 
 namespace platform {
 
-BackgroundQueue::BackgroundQueue(RunLoop& mainLoop)
-    : mainLoop_(mainLoop), worker_([this] { work(); }) {}
+BackgroundQueue::BackgroundQueue(RunLoop& mainLoop, std::size_t workers) : mainLoop_(mainLoop) {
+  workers_.reserve(std::max<std::size_t>(workers, 1));
+  for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) {
+    workers_.emplace_back([this] { work(); });
+  }
+}
 
 BackgroundQueue::~BackgroundQueue() {
   {
@@ -17,7 +22,7 @@ BackgroundQueue::~BackgroundQueue() {
     stopping_ = true;
   }
   wake_.notify_all();
-  worker_.join();
+  for (auto& worker : workers_) worker.join();
 }
 
 void BackgroundQueue::post(std::function<void()> task) {
@@ -25,7 +30,13 @@ void BackgroundQueue::post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     items_.push_back(Item{std::move(task), mainLoop_.beginActivity()});
   }
-  wake_.notify_all();
+  wake_.notify_one();
+}
+
+bool BackgroundQueue::isWorkerThread() const {
+  auto self = std::this_thread::get_id();
+  return std::any_of(workers_.begin(), workers_.end(),
+                     [self](const std::thread& worker) { return worker.get_id() == self; });
 }
 
 void BackgroundQueue::work() {

@@ -1,12 +1,16 @@
-// The container's background queue: one worker thread that runs posted work in order.
-// Each posted task counts as an activity of the main run loop until it has run.
+// The container's background queue: a small pool of worker threads, like the platform's
+// global concurrent queue. Posted work starts in order but may run side by side, so work
+// that shares state guards it itself. Each posted task counts as an activity of the main run
+// loop until it has run.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/run_loop.h"
 
@@ -14,14 +18,16 @@ namespace platform {
 
 class BackgroundQueue {
  public:
-  explicit BackgroundQueue(RunLoop& mainLoop);
+  static constexpr std::size_t kDefaultWorkers = 4;
+
+  explicit BackgroundQueue(RunLoop& mainLoop, std::size_t workers = kDefaultWorkers);
   BackgroundQueue(const BackgroundQueue&) = delete;
   BackgroundQueue& operator=(const BackgroundQueue&) = delete;
-  // Runs what is queued, then stops the worker.
+  // Runs everything queued, then stops the workers.
   ~BackgroundQueue();
 
   void post(std::function<void()> task);
-  bool isWorkerThread() const { return std::this_thread::get_id() == worker_.get_id(); }
+  bool isWorkerThread() const;
 
  private:
   struct Item {
@@ -35,7 +41,7 @@ class BackgroundQueue {
   std::condition_variable wake_;
   std::deque<Item> items_;
   bool stopping_ = false;
-  std::thread worker_;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 
 #include <gumbo.h>
 
-
 namespace platform {
 namespace {
 bool isJavaScriptType(const char* type) {

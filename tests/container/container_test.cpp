@@ -129,6 +129,31 @@ TEST_F(ContainerTest, BadCommandsAreAnsweredWithAnErrorAndNothingBreaks) {
   EXPECT_EQ(app.answers().back()["message"], "[\"still works\"]");
 }
 
+TEST_F(ContainerTest, LoneSurrogatesInPageTextsArriveAsReplacementCharacters) {
+  struct Case {
+    const char* text;  // page expression
+    const char* arrives;
+  } cases[] = {
+      {"String.fromCharCode(0xD800)", "\uFFFD"},
+      {"'a' + String.fromCharCode(0xDC00) + 'b'", "a\uFFFDb"},
+      {"String.fromCharCode(0xDC00, 0xD800)", "\uFFFD\uFFFD"},
+      {"'\\ud83d\\ude00' + String.fromCharCode(0xD83D)", "\U0001F600\uFFFD"},
+      {"String.fromCharCode(0xD800, 0xD800, 0xDC00)", "\uFFFD\U00010000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    app.page("app.answers = []");
+    app.page(std::string("var t = ") + c.text + "; app.call('Echo', 'echo', [t, {k: t}, [t]])");
+    app.runUntilIdle();
+    auto answers = app.answers();
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0]["ok"], true) << answers[0]["message"];
+    auto echoed = platform::Json::parse(answers[0]["message"].get<std::string>());
+    platform::Json text = c.arrives;
+    EXPECT_EQ(echoed, platform::Json::array({text, {{"k", text}}, platform::Json::array({text})}));
+  }
+}
+
 TEST_F(ContainerTest, WorkStillQueuedWhenTheProcessEndsRunsAgainstLiveObjects) {
   auto plugin = std::static_pointer_cast<EchoPlugin>(app.viewController().pluginForService("Echo"));
   PluginCommand command;

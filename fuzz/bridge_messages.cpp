@@ -1,0 +1,227 @@
+// The page bridge: any message the page can post, raw or through hybrid.exec, into the running
+// application. A malformed command, an unmapped service and an unknown action are refused
+// once with their documented messages; an echoed command gets back exactly its arguments,
+// with every lone surrogate of a page text as U+FFFD; nothing crashes.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bridge/js_string.h"
+#include "fuzz/support/fuzz_app.h"
+#include "platform/utf8.h"
+
+namespace {
+
+using platform::Json;
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Services are looked up regardless of case. These reach outside the machine or wait on a
+// network, so the fuzzer leaves them alone.
+bool reachesOut(const std::string& service) {
+  std::string name = lowered(service);
+  return name == "wxpay" || name == "cdvimgdownloader";
+}
+
+// The page actions of each mapped service, by the service's name in lower case.
+const std::set<std::string>* actionsOf(const std::string& service) {
+  static const std::map<std::string, std::set<std::string>> actions = {
+      {"wxpay", {"pay"}},
+      {"alpay", {"pay"}},
+      {"easemobim", {"login", "logout", "send"}},
+      {"umshare", {"share"}},
+      {"appstore", {"open"}},
+      {"cdvimgdownloader", {"download", "downloadWithUrl"}},
+      {"pushplugin", {"register", "unregister", "setApplicationIconBadgeNumber"}},
+      {lowered(fuzzing::kEchoService), {"echo"}},
+  };
+  auto it = actions.find(lowered(service));
+  return it == actions.end() ? nullptr : &it->second;
+}
+
+// The documented answer for a command the bridge refuses; empty when it runs the action.
+std::string refusalOf(const Json& message) {
+  if (!message.is_object()) return "Invalid command: not a JSON object";
+  auto text = [&](const char* key) {
+    auto it = message.find(key);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  if (message.contains("invalid")) return "Invalid command: " + text("invalid");
+  if (text("service").empty() || text("action").empty()) {
+    return "Invalid command: the service and the action must be non-empty texts";
+  }
+  auto args = message.find("args");
+  if (args == message.end() || !args->is_array()) {
+    return "Invalid command: the arguments must be a list";
+  }
+  const auto* actions = actionsOf(text("service"));
+  if (actions == nullptr) return "No plug-in is mapped to the service '" + text("service") + "'";
+  if (actions->count(text("action")) == 0) {
+    return "The service '" + text("service") + "' has no action '" + text("action") + "'";
+  }
+  return {};
+}
+
+std::string shown(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The results traced for one callback id, as "status message-literal".
+std::vector<std::string> resultsFor(const std::string& callbackId) {
+  std::vector<std::string> out;
+  for (const auto& line : fuzzing::app().testProcess().traced("result")) {
+    if (line.compare(0, callbackId.size() + 1, callbackId + " ") == 0) {
+      out.push_back(line.substr(callbackId.size() + 1));
+    }
+  }
+  return out;
+}
+
+void postRaw(const std::string& message) {
+  fuzzing::forgetReceived();
+  // The page's texts are Unicode; other bytes never reach the bridge as they are.
+  if (!platform::isValidUtf8(message)) return;
+  Json parsed = Json::parse(message, nullptr, false);
+  if (parsed.is_object() && parsed.contains("service") && parsed["service"].is_string() &&
+      reachesOut(parsed["service"].get<std::string>())) {
+    return;
+  }
+  std::string refusal = refusalOf(parsed);
+  std::string id = fuzzing::page("__native.postMessage('hybrid', " +
+                                 shell::bridge::jsStringLiteral(message) + ")");
+  fuzzing::app().runUntilIdle();
+  auto results = resultsFor(id);
+  if (!refusal.empty()) {
+    fuzzing::check(
+        results == std::vector<std::string>{"status 9 " + shell::bridge::jsStringLiteral(refusal)},
+        "a refused command gets its documented answer once", message);
+  } else {
+    for (const auto& result : results) {
+      fuzzing::check(result.rfind("status 9 \"Invalid command", 0) != 0,
+                     "a well-formed command is not refused", message);
+    }
+  }
+}
+
+// A page text made of any UTF-16 code units, and the text the native side should see.
+struct PageText {
+  std::string script;
+  std::string expected;
+};
+
+PageText pageTextOf(const std::vector<std::uint16_t>& units) {
+  PageText text{"String.fromCharCode(", {}};
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (i > 0) text.script += ",";
+    text.script += std::to_string(units[i]);
+    bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+    bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      platform::appendUtf8(
+          text.expected, 0x10000 + ((char32_t(units[i]) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      text.script += "," + std::to_string(units[++i]);
+    } else if (high || low) {
+      platform::appendUtf8(text.expected, 0xFFFD);
+    } else {
+      platform::appendUtf8(text.expected, units[i]);
+    }
+  }
+  text.script += ")";
+  return text;
+}
+
+void echo(FuzzedDataProvider& input) {
+  std::vector<std::uint16_t> units;
+  std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 32);
+  for (std::size_t i = 0; i < count && input.remaining_bytes() > 0; ++i) {
+    // Mostly surrogates and their neighbours, where the trouble lies.
+    units.push_back(input.ConsumeBool()
+                        ? input.ConsumeIntegralInRange<std::uint16_t>(0xD7FE, 0xE001)
+                        : input.ConsumeIntegral<std::uint16_t>());
+  }
+  PageText text = pageTextOf(units);
+  std::string key = input.ConsumeRandomLengthString(8);
+  Json extra = Json::parse(input.ConsumeRemainingBytesAsString(), nullptr, false);
+  if (extra.is_discarded()) extra = nullptr;
+
+  fuzzing::forgetReceived();
+  std::string args = "[" + text.script + ", {" + shell::bridge::jsStringLiteral(key) + ": " +
+                     text.script + "}, " +
+                     extra.dump(-1, ' ', true, Json::error_handler_t::replace) + "]";
+  fuzzing::page("app.call(" + shell::bridge::jsStringLiteral(fuzzing::kEchoService) + ", 'echo', " +
+                args + ")");
+  fuzzing::app().runUntilIdle();
+  Json answers = fuzzing::pageValue("app.answers");
+  fuzzing::check(answers.is_array() && answers.size() == 1, "the echo answers once", args);
+  fuzzing::check(answers[0]["ok"] == true, "the echo is not refused", answers.dump());
+  Json echoed = Json::parse(answers[0]["message"].get<std::string>(), nullptr, false);
+  fuzzing::check(echoed.is_array() && echoed.size() == 3, "the echo holds the arguments",
+                 answers.dump());
+  fuzzing::check(echoed[0] == text.expected, "a page text arrives, lone surrogates as U+FFFD",
+                 echoed.dump());
+  fuzzing::check(
+      echoed[1].is_object() && echoed[1].size() == 1 && echoed[1].begin().value() == text.expected,
+      "a text inside an object arrives the same way", echoed.dump());
+}
+
+void execAny(FuzzedDataProvider& input) {
+  static const char* const services[] = {"ALPay",      "EasemobIM", "UMShare",   "APPStore",
+                                         "PushPlugin", "Echo",      "NoSuchOne", ""};
+  static const char* const actions[] = {"pay",      "login",      "logout",
+                                        "send",     "share",      "open",
+                                        "register", "unregister", "setApplicationIconBadgeNumber",
+                                        "echo",     "nothing",    ""};
+  std::string service =
+      input.ConsumeBool() ? input.PickValueInArray(services) : input.ConsumeRandomLengthString(12);
+  std::string action =
+      input.ConsumeBool() ? input.PickValueInArray(actions) : input.ConsumeRandomLengthString(12);
+  // The page's texts are Unicode; other bytes never reach the bridge as they are.
+  if (reachesOut(service) || !platform::isValidUtf8(service) || !platform::isValidUtf8(action)) {
+    return;
+  }
+  std::string args = input.ConsumeRemainingBytesAsString();
+  Json parsed = Json::parse(args, nullptr, false);
+  if (parsed.is_discarded()) parsed = args;
+  fuzzing::forgetReceived();
+  std::string id = fuzzing::page("app.call(" + shell::bridge::jsStringLiteral(service) + ", " +
+                                 shell::bridge::jsStringLiteral(action) + ", " +
+                                 parsed.dump(-1, ' ', true, Json::error_handler_t::replace) + ")");
+  fuzzing::app().runUntilIdle();
+  Json command = {{"service", service}, {"action", action}, {"args", parsed}};
+  std::string refusal = refusalOf(command);
+  auto results = resultsFor(id);
+  if (!refusal.empty()) {
+    fuzzing::check(
+        results == std::vector<std::string>{"status 9 " + shell::bridge::jsStringLiteral(refusal)},
+        "a refused command gets its documented answer once", shown(command));
+  }
+  fuzzing::check(results.size() <= 1, "a command is answered at most once on the spot",
+                 shown(command));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  switch (input.ConsumeIntegralInRange<int>(0, 2)) {
+    case 0:
+      postRaw(input.ConsumeRemainingBytesAsString());
+      break;
+    case 1:
+      echo(input);
+      break;
+    default:
+      execAny(input);
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,86 @@
+// The push payload: for any JSON dictionary, the page engine parses the call to the page's
+// function, and every key and value, nested dictionaries flattened, arrives unchanged.
+#include <memory>
+#include <string>
+
+#include "bridge/page_call.h"
+#include "fuzz/support/fuzz_app.h"
+#include "push/push_plugin.h"
+
+namespace {
+
+// Texts and lists arrive as they were, null as null; numbers and booleans in their text form.
+platform::Json asPageGetsIt(const platform::Json& value) {
+  if (value.is_number() || value.is_boolean()) return shell::bridge::textForm(value);
+  return value;
+}
+
+// What the page should get: nested dictionaries flattened, a later key replacing an earlier.
+void flatten(const platform::Json& dictionary, platform::Json& out) {
+  for (const auto& [key, value] : dictionary.items()) {
+    if (value.is_object()) {
+      flatten(value, out);
+    } else {
+      out.erase(key);
+      out[key] = asPageGetsIt(value);
+    }
+  }
+}
+
+// Key order aside; a number inside a list is the page's double.
+bool sameValue(const platform::Json& sent, const platform::Json& got) {
+  if (sent.is_number() && got.is_number()) return sent.get<double>() == got.get<double>();
+  if (sent.is_array() && got.is_array()) {
+    if (sent.size() != got.size()) return false;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      if (!sameValue(sent[i], got[i])) return false;
+    }
+    return true;
+  }
+  if (sent.is_object() && got.is_object()) {
+    if (sent.size() != got.size()) return false;
+    for (const auto& [key, value] : sent.items()) {
+      auto it = got.find(key);
+      if (it == got.end() || !sameValue(value, *it)) return false;
+    }
+    return true;
+  }
+  return sent == got;
+}
+
+std::shared_ptr<push::PushPlugin> plugin() {
+  static std::shared_ptr<push::PushPlugin> registered = [] {
+    fuzzing::app().call("PushPlugin", "register", platform::Json::array({{{"ecb", "onPush"}}}));
+    return std::dynamic_pointer_cast<push::PushPlugin>(
+        fuzzing::app().viewController().pluginForService("PushPlugin"));
+  }();
+  return registered;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text = fuzzing::textOf(data, size);
+  platform::Json payload = platform::Json::parse(text, nullptr, false);
+  if (!payload.is_object()) return 0;
+  platform::Json expected = platform::Json::object();
+  flatten(payload, expected);
+  expected.erase("foreground");
+  auto pushPlugin = plugin();
+  fuzzing::check(pushPlugin != nullptr, "the push plug-in is mapped");
+  fuzzing::forgetReceived();
+  pushPlugin->setNotificationMessage(payload);
+  pushPlugin->notificationReceived();
+  fuzzing::app().runUntilIdle();
+  platform::Json received = fuzzing::pageValue("app.received");
+  fuzzing::check(received.is_array() && received.size() == 1 && received[0]["call"] == "onPush" &&
+                     received[0]["args"].size() == 1,
+                 "the page function is called once with one argument", received.dump());
+  platform::Json got = received[0]["args"][0];
+  fuzzing::check(got.is_object() && got.contains("foreground"), "the payload says foreground",
+                 got.dump());
+  got.erase("foreground");
+  fuzzing::check(sameValue(expected, got), "every key and value arrives unchanged",
+                 expected.dump() + "\n" + got.dump());
+  return 0;
+}

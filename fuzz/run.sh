@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs every fuzz target over its seed corpus, then a short bounded run of its own: a fixed
+# seed and a fixed number of runs, so a run repeats. Any finding fails the script; its input
+# is left in the printed folder. Expects the targets built with -DKESTRANE_FUZZ=ON in
+# ${1:-build-fuzz}.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-fuzz}
+# Runs per target after the corpus: a few seconds each on one core.
+declare -A runs=(
+  [base64]=100000 [host_script]=100000 [order_string]=200000 [prepay_id]=1000000
+  [xml_reader]=100000 [js_string]=30000 [push_payload]=50000 [share_trigger]=50000
+  [return_urls]=20000 [bridge_messages]=10000
+)
+# Targets that keep the application running between inputs hold on to memory on purpose, so
+# libFuzzer's leak check after each input would only rescan the heap; leaks are still
+# checked when the run ends.
+declare -A app_targets=(
+  [bridge_messages]=1 [js_string]=1 [push_payload]=1 [return_urls]=1 [share_trigger]=1
+)
+work=$(mktemp -d /tmp/kestrane-fuzz.XXXXXX)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=()
+for corpus in fuzz/corpus/*/; do
+  name=$(basename "$corpus")
+  program="$build/fuzz/fuzz_$name"
+  [ -x "$program" ] || { echo "missing fuzz target $program"; failed+=("$name"); continue; }
+  mkdir -p "$work/$name/new" "$work/$name/findings"
+  start=$(date +%s)
+  # New inputs go to the scratch folder; the committed corpus is only read.
+  leaks=1
+  [ -n "${app_targets[$name]:-}" ] && leaks=0
+  if "$program" -seed=1 -detect_leaks="$leaks" -runs="${runs[$name]:-10000}" -max_len=4096 -timeout=20 \
+      -artifact_prefix="$work/$name/findings/" "$work/$name/new" "$corpus" \
+      >"$work/$name/log" 2>&1; then
+    echo "fuzz $name: ${runs[$name]:-10000} runs after $(ls "$corpus" | wc -l) seeds," \
+         "$(( $(date +%s) - start )) s, no finding"
+  else
+    echo "fuzz $name: FINDING (see $work/$name)"
+    tail -n 40 "$work/$name/log"
+    failed+=("$name")
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz targets with findings: ${failed[*]}"
+  exit 1
+fi
+rm -rf "$work"
+echo "every fuzz target ran clean"
