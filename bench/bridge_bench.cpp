@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 class NoopPlugin : public container::Plugin {
  public:
-  void ping(const shell::bridge::PluginCommand& command) {
-    pluginHost().sendResult(shell::bridge::PluginResult::ok("pong"), command.callbackId);
+  void ping(const bridge::PluginCommand& command) {
+    pluginHost().sendResult(bridge::PluginResult::ok("pong"), command.callbackId);
   }
 };
 

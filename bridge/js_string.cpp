@@ -2,7 +2,7 @@
 
 #include "platform/utf8.h"
 
-namespace shell::bridge {
+namespace bridge {
 namespace {
 void appendUnitEscape(std::string& out, unsigned unit) {
   static const char digits[] = "0123456789abcdef";
@@ -59,4 +59,4 @@ std::string jsStringLiteral(std::string_view utf8) {
   return "\"" + escapeJsString(utf8) + "\"";
 }
 
-}  // namespace shell::bridge
+}  // namespace bridge

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell::bridge {
+namespace bridge {
 
 // The text escaped for use between quotes of either kind: backslash, both quotes, control
 // characters, U+2028 and U+2029 as escapes; characters beyond U+FFFF as surrogate pairs;
@@ -14,4 +14,4 @@ std::string escapeJsString(std::string_view utf8);
 // The text as a double-quoted JavaScript string literal.
 std::string jsStringLiteral(std::string_view utf8);
 
-}  // namespace shell::bridge
+}  // namespace bridge

@@ -6,7 +6,7 @@
 #include "platform/trace.h"
 #include "platform/web_view.h"
 
-namespace shell::bridge {
+namespace bridge {
 
 void callPage(platform::WebView& webView, std::string_view script) {
   platform::trace("page", script);
@@ -58,4 +58,4 @@ std::string roundedDecimal(double value) {
   return buffer;
 }
 
-}  // namespace shell::bridge
+}  // namespace bridge

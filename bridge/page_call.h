@@ -12,7 +12,7 @@ namespace platform {
 class WebView;
 }
 
-namespace shell::bridge {
+namespace bridge {
 
 // Evaluates the script in the web view; the result is ignored.
 void callPage(platform::WebView& webView, std::string_view script);
@@ -25,4 +25,4 @@ std::string textForm(const platform::Json& value);
 // The printf "%.0f" form: rounded to the nearest integer, halves to even, no decimal point.
 std::string roundedDecimal(double value);
 
-}  // namespace shell::bridge
+}  // namespace bridge

@@ -1,6 +1,6 @@
 #include "bridge/plugin_command.h"
 
-namespace shell::bridge {
+namespace bridge {
 
 const platform::Json& PluginCommand::argumentAt(std::size_t index) const {
   static const platform::Json null;
@@ -8,4 +8,4 @@ const platform::Json& PluginCommand::argumentAt(std::size_t index) const {
   return arguments[index];
 }
 
-}  // namespace shell::bridge
+}  // namespace bridge

@@ -7,7 +7,7 @@
 
 #include "platform/json.h"
 
-namespace shell::bridge {
+namespace bridge {
 
 struct PluginCommand {
   std::string callbackId;
@@ -19,4 +19,4 @@ struct PluginCommand {
   const platform::Json& argumentAt(std::size_t index) const;
 };
 
-}  // namespace shell::bridge
+}  // namespace bridge

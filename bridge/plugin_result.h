@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace shell::bridge {
+namespace bridge {
 
 enum PluginStatus : int {
   kStatusOk = 1,
@@ -22,4 +22,4 @@ struct PluginResult {
   }
 };
 
-}  // namespace shell::bridge
+}  // namespace bridge

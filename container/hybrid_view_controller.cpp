@@ -86,7 +86,7 @@ void HybridViewController::didFailLoadWithError(platform::WebView&, const platfo
 void HybridViewController::handleOpenUrl(const std::string& url) {
   for (auto& [name, plugin] : plugins_) plugin->handleOpenUrl(url);
   webView_->evaluate("if (typeof window.handleOpenURL === 'function') window.handleOpenURL(" +
-                     shell::bridge::jsStringLiteral(url) + ");");
+                     bridge::jsStringLiteral(url) + ");");
 }
 
 }  // namespace container

@@ -62,7 +62,7 @@ const char* PageBridge::pageScript() {
 }
 
 std::string PageBridge::receive(const std::string& message) {
-  shell::bridge::PluginCommand command;
+  bridge::PluginCommand command;
   platform::Json json = platform::Json::parse(message, nullptr, false);
   std::string problem;
   if (!json.is_object()) {
@@ -92,7 +92,7 @@ std::string PageBridge::receive(const std::string& message) {
   platform::runOnMainThread([this, alive, command = std::move(command), problem] {
     if (alive.expired()) return;
     if (!problem.empty()) {
-      deliver(shell::bridge::PluginResult::error(problem), command.callbackId);
+      deliver(bridge::PluginResult::error(problem), command.callbackId);
     } else {
       run(command);
     }
@@ -100,13 +100,13 @@ std::string PageBridge::receive(const std::string& message) {
   return callbackId;
 }
 
-void PageBridge::run(const shell::bridge::PluginCommand& command) {
+void PageBridge::run(const bridge::PluginCommand& command) {
   platform::trace("command",
                   command.callbackId + " " + command.className + "." + command.methodName);
   std::shared_ptr<Plugin> plugin = lookup_(command.className);
   if (!plugin) {
-    deliver(shell::bridge::PluginResult::error("No plug-in is mapped to the service '" +
-                                               command.className + "'"),
+    deliver(bridge::PluginResult::error("No plug-in is mapped to the service '" +
+                                        command.className + "'"),
             command.callbackId);
     return;
   }
@@ -117,8 +117,8 @@ void PageBridge::run(const shell::bridge::PluginCommand& command) {
     if (it != pluginClass->actions.end()) action = &it->second;
   }
   if (action == nullptr) {
-    deliver(shell::bridge::PluginResult::error("The service '" + command.className +
-                                               "' has no action '" + command.methodName + "'"),
+    deliver(bridge::PluginResult::error("The service '" + command.className + "' has no action '" +
+                                        command.methodName + "'"),
             command.callbackId);
     return;
   }
@@ -132,22 +132,21 @@ void PageBridge::run(const shell::bridge::PluginCommand& command) {
   }
 }
 
-void PageBridge::sendResult(const shell::bridge::PluginResult& result,
-                            const std::string& callbackId) {
+void PageBridge::sendResult(const bridge::PluginResult& result, const std::string& callbackId) {
   std::weak_ptr<int> alive = alive_;
   platform::runOnMainThread([this, alive, result, callbackId] {
     if (!alive.expired()) deliver(result, callbackId);
   });
 }
 
-void PageBridge::deliver(const shell::bridge::PluginResult& result, const std::string& callbackId) {
+void PageBridge::deliver(const bridge::PluginResult& result, const std::string& callbackId) {
   std::string message =
-      result.message ? shell::bridge::jsStringLiteral(*result.message) : std::string("null");
+      result.message ? bridge::jsStringLiteral(*result.message) : std::string("null");
   platform::trace("result",
                   callbackId + " status " + std::to_string(result.status) + " " + message);
   webView_.evaluate("window.hybrid && window.hybrid.__deliver(" +
-                    shell::bridge::jsStringLiteral(callbackId) + ", " +
-                    std::to_string(result.status) + ", " + message + ");");
+                    bridge::jsStringLiteral(callbackId) + ", " + std::to_string(result.status) +
+                    ", " + message + ");");
 }
 
 void PageBridge::runOnBackgroundQueue(std::function<void()> work) {

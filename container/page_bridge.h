@@ -35,14 +35,13 @@ class PageBridge : public PluginHost {
   // The script the web view runs before each page's own scripts.
   static const char* pageScript();
 
-  void sendResult(const shell::bridge::PluginResult& result,
-                  const std::string& callbackId) override;
+  void sendResult(const bridge::PluginResult& result, const std::string& callbackId) override;
   void runOnBackgroundQueue(std::function<void()> work) override;
 
  private:
   std::string receive(const std::string& message);
-  void run(const shell::bridge::PluginCommand& command);
-  void deliver(const shell::bridge::PluginResult& result, const std::string& callbackId);
+  void run(const bridge::PluginCommand& command);
+  void deliver(const bridge::PluginResult& result, const std::string& callbackId);
 
   platform::WebView& webView_;
   PluginLookup lookup_;

@@ -12,8 +12,7 @@ class PluginHost {
  public:
   virtual ~PluginHost() = default;
   // Sends a result to the page's callback; callable from any thread, delivered on the main one.
-  virtual void sendResult(const shell::bridge::PluginResult& result,
-                          const std::string& callbackId) = 0;
+  virtual void sendResult(const bridge::PluginResult& result, const std::string& callbackId) = 0;
   // Runs work on the container's background queue.
   virtual void runOnBackgroundQueue(std::function<void()> work) = 0;
 };

@@ -13,7 +13,7 @@
 
 namespace container {
 
-using PluginAction = std::function<void(Plugin&, const shell::bridge::PluginCommand&)>;
+using PluginAction = std::function<void(Plugin&, const bridge::PluginCommand&)>;
 
 struct PluginClass {
   std::function<std::shared_ptr<Plugin>()> make;
@@ -30,16 +30,16 @@ class PluginRegistry {
 
   // Adds class T, whose page actions are methods taking one command.
   template <class T>
-  void addClass(const std::string& className,
-                std::initializer_list<
-                    std::pair<const char*, void (T::*)(const shell::bridge::PluginCommand&)>>
-                    actions) {
+  void addClass(
+      const std::string& className,
+      std::initializer_list<std::pair<const char*, void (T::*)(const bridge::PluginCommand&)>>
+          actions) {
     PluginClass pluginClass;
     pluginClass.make = [] { return std::make_shared<T>(); };
     for (const auto& entry : actions) {
       auto method = entry.second;
       pluginClass.actions[entry.first] = [method](Plugin& plugin,
-                                                  const shell::bridge::PluginCommand& command) {
+                                                  const bridge::PluginCommand& command) {
         (static_cast<T&>(plugin).*method)(command);
       };
     }

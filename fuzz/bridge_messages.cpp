@@ -96,13 +96,13 @@ void postRaw(const std::string& message) {
     return;
   }
   std::string refusal = refusalOf(parsed);
-  std::string id = fuzzing::page("__native.postMessage('hybrid', " +
-                                 shell::bridge::jsStringLiteral(message) + ")");
+  std::string id =
+      fuzzing::page("__native.postMessage('hybrid', " + bridge::jsStringLiteral(message) + ")");
   fuzzing::app().runUntilIdle();
   auto results = resultsFor(id);
   if (!refusal.empty()) {
     fuzzing::check(
-        results == std::vector<std::string>{"status 9 " + shell::bridge::jsStringLiteral(refusal)},
+        results == std::vector<std::string>{"status 9 " + bridge::jsStringLiteral(refusal)},
         "a refused command gets its documented answer once", message);
   } else {
     for (const auto& result : results) {
@@ -154,11 +154,10 @@ void echo(FuzzedDataProvider& input) {
   if (extra.is_discarded()) extra = nullptr;
 
   fuzzing::forgetReceived();
-  std::string args = "[" + text.script + ", {" + shell::bridge::jsStringLiteral(key) + ": " +
-                     text.script + "}, " +
-                     extra.dump(-1, ' ', true, Json::error_handler_t::replace) + "]";
-  fuzzing::page("app.call(" + shell::bridge::jsStringLiteral(fuzzing::kEchoService) + ", 'echo', " +
-                args + ")");
+  std::string args = "[" + text.script + ", {" + bridge::jsStringLiteral(key) + ": " + text.script +
+                     "}, " + extra.dump(-1, ' ', true, Json::error_handler_t::replace) + "]";
+  fuzzing::page("app.call(" + bridge::jsStringLiteral(fuzzing::kEchoService) + ", 'echo', " + args +
+                ")");
   fuzzing::app().runUntilIdle();
   Json answers = fuzzing::pageValue("app.answers");
   fuzzing::check(answers.is_array() && answers.size() == 1, "the echo answers once", args);
@@ -192,8 +191,8 @@ void execAny(FuzzedDataProvider& input) {
   Json parsed = Json::parse(args, nullptr, false);
   if (parsed.is_discarded()) parsed = args;
   fuzzing::forgetReceived();
-  std::string id = fuzzing::page("app.call(" + shell::bridge::jsStringLiteral(service) + ", " +
-                                 shell::bridge::jsStringLiteral(action) + ", " +
+  std::string id = fuzzing::page("app.call(" + bridge::jsStringLiteral(service) + ", " +
+                                 bridge::jsStringLiteral(action) + ", " +
                                  parsed.dump(-1, ' ', true, Json::error_handler_t::replace) + ")");
   fuzzing::app().runUntilIdle();
   Json command = {{"service", service}, {"action", action}, {"args", parsed}};
@@ -201,7 +200,7 @@ void execAny(FuzzedDataProvider& input) {
   auto results = resultsFor(id);
   if (!refusal.empty()) {
     fuzzing::check(
-        results == std::vector<std::string>{"status 9 " + shell::bridge::jsStringLiteral(refusal)},
+        results == std::vector<std::string>{"status 9 " + bridge::jsStringLiteral(refusal)},
         "a refused command gets its documented answer once", shown(command));
   }
   fuzzing::check(results.size() <= 1, "a command is answered at most once on the spot",

@@ -10,10 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text = fuzzing::textOf(data, size);
   if (!platform::isValidUtf8(text)) return 0;
-  std::string escaped = shell::bridge::escapeJsString(text);
+  std::string escaped = bridge::escapeJsString(text);
   platform::Json values =
       fuzzing::pageValue("[\"" + escaped + "\", '" + escaped + "', (function (s) { return s; })(" +
-                         shell::bridge::jsStringLiteral(text) + ")]");
+                         bridge::jsStringLiteral(text) + ")]");
   fuzzing::check(values.is_array() && values.size() == 3, "the literals evaluate", escaped);
   for (const auto& value : values) {
     fuzzing::check(value.is_string() && value.get<std::string>() == text,

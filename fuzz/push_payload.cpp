@@ -11,7 +11,7 @@ namespace {
 
 // Texts and lists arrive as they were, null as null; numbers and booleans in their text form.
 platform::Json asPageGetsIt(const platform::Json& value) {
-  if (value.is_number() || value.is_boolean()) return shell::bridge::textForm(value);
+  if (value.is_number() || value.is_boolean()) return bridge::textForm(value);
   return value;
 }
 

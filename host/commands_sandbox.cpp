@@ -38,7 +38,7 @@ const std::map<std::string, sandbox::UnifiedOrderMode>& modes() {
 
 std::optional<std::string> start(const std::string&) {
   if (sandboxSlot()) return std::nullopt;
-  const auto& settings = shell::bridge::deploymentSettings();
+  const auto& settings = shell::deploymentSettings();
   // The deployment names the endpoint "127.0.0.1:PORT"; the sandbox takes that port.
   int port = 0;
   auto colon = settings.weChatPayHost.rfind(':');

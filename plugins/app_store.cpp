@@ -7,12 +7,12 @@
 namespace plugins {
 
 std::string storePageUrl() {
-  const auto& settings = shell::bridge::deploymentSettings();
+  const auto& settings = shell::deploymentSettings();
   return "itms-apps://" + settings.storeHost +
          "/WebObjects/MZStore.woa/wa/viewSoftware?id=" + settings.storeAppId + "&mt=8";
 }
 
-void APPStore::open(const shell::bridge::PluginCommand& /*command*/) {
+void APPStore::open(const bridge::PluginCommand& /*command*/) {
   // Whether the system could open it changes nothing for the page.
   platform::Application::shared().openUrl(storePageUrl());
 }

@@ -11,7 +11,7 @@ namespace plugins {
 class APPStore : public container::Plugin {
  public:
   // Opens the store page; reads nothing from the command and never answers it.
-  void open(const shell::bridge::PluginCommand& command);
+  void open(const bridge::PluginCommand& command);
 };
 
 // "itms-apps://<store host>/WebObjects/MZStore.woa/wa/viewSoftware?id=<storeAppId>&mt=8", from

@@ -10,8 +10,8 @@
 namespace plugins {
 namespace {
 
-using shell::bridge::PluginCommand;
-using shell::bridge::PluginResult;
+using bridge::PluginCommand;
+using bridge::PluginResult;
 
 // A missing or non-text argument counts as the empty text; the library's error then decides.
 std::string textArgument(const PluginCommand& command, std::size_t index) {

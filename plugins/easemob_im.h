@@ -12,14 +12,14 @@ class EasemobIM : public container::Plugin {
  public:
   // User name and password in arguments 0 and 1. With automatic log-in on, answers "OK" at
   // once and reads nothing; otherwise answers when the log-in has ended.
-  void login(const shell::bridge::PluginCommand& command);
+  void login(const bridge::PluginCommand& command);
   // Logs off and unbinds the device; "OK" only for a completed log-off.
-  void logout(const shell::bridge::PluginCommand& command);
+  void logout(const bridge::PluginCommand& command);
   // Receiver in argument 0, text in argument 1; answered by the library's error alone.
-  void send(const shell::bridge::PluginCommand& command);
+  void send(const bridge::PluginCommand& command);
 
   // The completion of the log-in that `command` started: answers it, once.
-  clients::ImLoginCompletion imLoginCompletion(const shell::bridge::PluginCommand& command);
+  clients::ImLoginCompletion imLoginCompletion(const bridge::PluginCommand& command);
 };
 
 }  // namespace plugins

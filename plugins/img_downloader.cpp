@@ -16,7 +16,7 @@
 namespace plugins {
 namespace {
 
-using shell::bridge::PluginResult;
+using bridge::PluginResult;
 
 constexpr const char* kSaveFailedLine = "Something wrong happened";
 
@@ -33,13 +33,13 @@ platform::SaveCompletion completionOn(std::shared_ptr<CDVImgDownloader> plugin) 
 
 }  // namespace
 
-void CDVImgDownloader::download(const shell::bridge::PluginCommand& command) {
+void CDVImgDownloader::download(const bridge::PluginCommand& command) {
   auto self = std::static_pointer_cast<CDVImgDownloader>(shared_from_this());
   pluginHost().runOnBackgroundQueue(
-      SaveLibraryImage(std::make_shared<const shell::bridge::PluginCommand>(command), self));
+      SaveLibraryImage(std::make_shared<const bridge::PluginCommand>(command), self));
 }
 
-void CDVImgDownloader::downloadWithUrl(const shell::bridge::PluginCommand& command) {
+void CDVImgDownloader::downloadWithUrl(const bridge::PluginCommand& command) {
   const platform::Json& argument = command.argumentAt(0);
   // Anything but a text forms no URL, so nothing can be loaded from it.
   if (!argument.is_string()) return;
@@ -62,7 +62,7 @@ void CDVImgDownloader::imageDidFinishSaving(const platform::ImageRef& /*image*/,
   if (error) platform::log(kSaveFailedLine);
 }
 
-SaveLibraryImage::SaveLibraryImage(std::shared_ptr<const shell::bridge::PluginCommand> command,
+SaveLibraryImage::SaveLibraryImage(std::shared_ptr<const bridge::PluginCommand> command,
                                    std::shared_ptr<CDVImgDownloader> plugin)
     : command_(std::move(command)), plugin_(std::move(plugin)) {}
 

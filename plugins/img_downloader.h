@@ -19,10 +19,10 @@ class CDVImgDownloader : public container::Plugin {
   // Argument: the file's path below "NoCloud", beginning with "/". Answers status 1 with the
   // full path from the background queue, whether or not an image was read; a path that leads
   // out of "NoCloud" reads nothing.
-  void download(const shell::bridge::PluginCommand& command);
+  void download(const bridge::PluginCommand& command);
   // Argument: the image's URL. Answers "success" once the save has started, status 9 with no
   // message when the platform raises, and nothing when no content came.
-  void downloadWithUrl(const shell::bridge::PluginCommand& command);
+  void downloadWithUrl(const bridge::PluginCommand& command);
   // The end of a save this plug-in started; an error is only logged.
   void imageDidFinishSaving(const platform::ImageRef& image,
                             const std::optional<platform::Error>& error);
@@ -32,12 +32,12 @@ class CDVImgDownloader : public container::Plugin {
 // run.
 class SaveLibraryImage {
  public:
-  SaveLibraryImage(std::shared_ptr<const shell::bridge::PluginCommand> command,
+  SaveLibraryImage(std::shared_ptr<const bridge::PluginCommand> command,
                    std::shared_ptr<CDVImgDownloader> plugin);
   void operator()() const;
 
  private:
-  std::shared_ptr<const shell::bridge::PluginCommand> command_;
+  std::shared_ptr<const bridge::PluginCommand> command_;
   std::shared_ptr<CDVImgDownloader> plugin_;
 };
 

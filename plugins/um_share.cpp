@@ -20,7 +20,7 @@ std::optional<std::string> textArgument(const platform::Json& value) {
 
 }  // namespace
 
-void UMShare::share(const shell::bridge::PluginCommand& command) {
+void UMShare::share(const bridge::PluginCommand& command) {
   // A missing or mistyped text shares without one; a missing link shares an empty one.
   std::optional<std::string> text = textArgument(command.argumentAt(0));
   std::string link = textArgument(command.argumentAt(1)).value_or("");
@@ -35,8 +35,8 @@ void UMShare::share(const shell::bridge::PluginCommand& command) {
   // Any other value names no image of the bundle: the sheet opens without one.
 
   std::shared_ptr<UMShare> self = std::static_pointer_cast<UMShare>(shared_from_this());
-  shell::bridge::openShareSheetWithImage(text, link, std::move(image),
-                                         std::weak_ptr<clients::ShareDelegate>(self));
+  shell::openShareSheetWithImage(text, link, std::move(image),
+                                 std::weak_ptr<clients::ShareDelegate>(self));
 }
 
 }  // namespace plugins

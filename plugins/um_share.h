@@ -13,7 +13,7 @@ class UMShare : public container::Plugin, public clients::ShareDelegate {
  public:
   // Arguments: text, link, and the name of a bundle image ("icon.png" when missing or null).
   // Sends no result and makes no page call.
-  void share(const shell::bridge::PluginCommand& command);
+  void share(const bridge::PluginCommand& command);
 };
 
 }  // namespace plugins

@@ -38,8 +38,8 @@ std::string alertRoutingScript(const std::optional<platform::Json>& notification
   if (form.text.find(kNewOrderMatchText) != std::string::npos) return kNewOrderCall;
   auto match = form.text.find(kTrainingSectionMatchText);
   if (match == std::string::npos) return {};
-  return shell::bridge::fillFormat(
-      kTrainingSectionCall, {shell::bridge::escapeJsString(trainingSectionText(form, match))});
+  return bridge::fillFormat(kTrainingSectionCall,
+                            {bridge::escapeJsString(trainingSectionText(form, match))});
 }
 
 }  // namespace push

@@ -78,7 +78,7 @@ void AppDelegateNotification::applicationDidBecomeActive(shell::AppDelegate& del
   }
   std::string script = alertRoutingScript(plugin ? plugin->notificationMessage() : std::nullopt);
   if (const auto& controller = delegate.viewController()) {
-    shell::bridge::callPage(controller->webView(), script);
+    bridge::callPage(controller->webView(), script);
   }
 }
 

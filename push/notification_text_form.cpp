@@ -74,7 +74,7 @@ class Writer {
     } else if (v.is_null()) {
       form.text += "\"<null>\"";
     } else {
-      form.text += shell::bridge::textForm(v);
+      form.text += bridge::textForm(v);
     }
   }
 

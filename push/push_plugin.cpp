@@ -74,7 +74,7 @@ std::string scalarForm(const platform::Json& value) {
     // ASCII-only JSON is also valid JavaScript, U+2028 and U+2029 included.
     return value.dump(-1, ' ', true, platform::Json::error_handler_t::replace);
   }
-  return "\"" + shell::bridge::textForm(value) + "\"";
+  return "\"" + bridge::textForm(value) + "\"";
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ std::string deviceTokenText(const std::vector<std::uint8_t>& token) {
   return text;
 }
 
-void PushPlugin::registerForPush(const shell::bridge::PluginCommand& command) {
+void PushPlugin::registerForPush(const bridge::PluginCommand& command) {
   callbackId_ = command.callbackId;
   const platform::Json& options = command.argumentAt(0);
   unsigned types = notificationTypesOf(options);
@@ -122,13 +122,13 @@ void PushPlugin::registerForPush(const shell::bridge::PluginCommand& command) {
   if (notificationMessage_) notificationReceived();
 }
 
-void PushPlugin::unregister(const shell::bridge::PluginCommand& command) {
+void PushPlugin::unregister(const bridge::PluginCommand& command) {
   callbackId_ = command.callbackId;
   platform::Application::shared().unregisterForRemoteNotifications();
   successWithMessage("unregistered");
 }
 
-void PushPlugin::setApplicationIconBadgeNumber(const shell::bridge::PluginCommand& command) {
+void PushPlugin::setApplicationIconBadgeNumber(const bridge::PluginCommand& command) {
   callbackId_ = command.callbackId;
   std::int32_t number = badgeNumberOf(command.argumentAt(0));
   platform::Application::shared().setApplicationIconBadgeNumber(number);
@@ -153,7 +153,7 @@ void PushPlugin::notificationReceived() {
   payload += "\"";
   isInline_ = false;
   payload += "}";
-  shell::bridge::callPage(webView(), shell::bridge::fillFormat("%@(%@);", {*callback_, payload}));
+  bridge::callPage(webView(), bridge::fillFormat("%@(%@);", {*callback_, payload}));
   notificationMessage_.reset();
 }
 
@@ -165,27 +165,25 @@ void PushPlugin::parseDictionary(const platform::Json& dictionary, std::string& 
       continue;
     }
     // Keys and texts are escaped alike so that any payload reaches the page.
-    json += "\"" + shell::bridge::escapeJsString(key) + "\":";
-    json += value.is_string()
-                ? "\"" + shell::bridge::escapeJsString(value.get<std::string>()) + "\""
-                : scalarForm(value);
+    json += "\"" + bridge::escapeJsString(key) + "\":";
+    json += value.is_string() ? "\"" + bridge::escapeJsString(value.get<std::string>()) + "\""
+                              : scalarForm(value);
     json += ",";
   }
 }
 
 void PushPlugin::successWithMessage(const std::string& message) {
   if (!callbackId_) return;
-  pluginHost().sendResult(shell::bridge::PluginResult::ok(message), *callbackId_);
+  pluginHost().sendResult(bridge::PluginResult::ok(message), *callbackId_);
 }
 
 void PushPlugin::failWithMessage(const std::string& message,
                                  const std::optional<platform::Error>& error) {
   std::string text =
-      error ? shell::bridge::fillFormat("%@ - %@", {message, error->localizedDescription})
-            : message;
+      error ? bridge::fillFormat("%@ - %@", {message, error->localizedDescription}) : message;
   // Before any push action there is no page callback to answer.
   if (!callbackId_) return;
-  pluginHost().sendResult(shell::bridge::PluginResult::error(text), *callbackId_);
+  pluginHost().sendResult(bridge::PluginResult::error(text), *callbackId_);
 }
 
 }  // namespace push

@@ -19,11 +19,11 @@ class PushPlugin : public container::Plugin {
  public:
   // Page action "register": options object with "badge", "sound", "alert" and "ecb". Sends no
   // result itself: the token or the error answers it later. (`register` is a keyword here.)
-  void registerForPush(const shell::bridge::PluginCommand& command);
+  void registerForPush(const bridge::PluginCommand& command);
   // Page action "unregister": answers "unregistered".
-  void unregister(const shell::bridge::PluginCommand& command);
+  void unregister(const bridge::PluginCommand& command);
   // Page action "setApplicationIconBadgeNumber": options object with "badge".
-  void setApplicationIconBadgeNumber(const shell::bridge::PluginCommand& command);
+  void setApplicationIconBadgeNumber(const bridge::PluginCommand& command);
 
   // From the delegate's push callbacks.
   void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<std::uint8_t>& token);

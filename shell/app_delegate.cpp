@@ -44,7 +44,7 @@ void AppDelegate::init() {
 
 bool AppDelegate::didFinishLaunchingWithOptions(platform::Application& application,
                                                 const platform::Json& launchOptions) {
-  const auto& settings = bridge::deploymentSettings();
+  const auto& settings = deploymentSettings();
   window_ = std::make_shared<platform::Window>(platform::Screen::main().bounds());
   window_->setAutoresizesSubviews(true);
   viewController_ = std::make_shared<MainViewController>();

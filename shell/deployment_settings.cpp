@@ -8,7 +8,7 @@
 #include "platform/process.h"
 #include "platform/system_log.h"
 
-namespace shell::bridge {
+namespace shell {
 namespace {
 
 DeploymentSettings load() {
@@ -65,4 +65,4 @@ const DeploymentSettings& deploymentSettings() {
   return platform::Process::current().shared<SettingsSlot>().settings;
 }
 
-}  // namespace shell::bridge
+}  // namespace shell

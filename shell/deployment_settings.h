@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace shell::bridge {
+namespace shell {
 
 struct DeploymentSettings {
   std::string weChatAppId;
@@ -30,4 +30,4 @@ struct DeploymentSettings {
 // key, leaves the value empty and is logged once.
 const DeploymentSettings& deploymentSettings();
 
-}  // namespace shell::bridge
+}  // namespace shell

@@ -25,8 +25,7 @@ bool MainViewController::shouldStartLoadWithRequest(platform::WebView& webView,
       platform::log("link:" + link);
       platform::log("img:" + image);
       auto self = std::static_pointer_cast<MainViewController>(shared_from_this());
-      bridge::openShareSheetWithImageUrl(content, link, image,
-                                         std::weak_ptr<clients::ShareDelegate>(self));
+      openShareSheetWithImageUrl(content, link, image, std::weak_ptr<clients::ShareDelegate>(self));
     }
   }
   return HybridViewController::shouldStartLoadWithRequest(webView, request, type);

@@ -6,7 +6,7 @@
 #include "platform/application.h"
 #include "shell/deployment_settings.h"
 
-namespace shell::bridge {
+namespace shell {
 namespace {
 
 void setUp(const std::optional<std::string>& text, const std::string& link,
@@ -42,4 +42,4 @@ void openShareSheetWithImage(const std::optional<std::string>& text, const std::
   setUp(text, link, std::nullopt, std::move(image), std::move(delegate));
 }
 
-}  // namespace shell::bridge
+}  // namespace shell

@@ -14,7 +14,7 @@ namespace clients {
 class ShareDelegate;
 }
 
-namespace shell::bridge {
+namespace shell {
 
 // The targets, in the order the sheet shows them.
 inline constexpr const char* kShareTargets[] = {"qzone", "qq", "wxtimeline", "wxsession", "sina"};
@@ -29,4 +29,4 @@ void openShareSheetWithImage(const std::optional<std::string>& text, const std::
                              std::shared_ptr<const platform::Image> image,
                              std::weak_ptr<clients::ShareDelegate> delegate);
 
-}  // namespace shell::bridge
+}  // namespace shell

@@ -16,9 +16,8 @@ namespace {
 // Answers every command with its arguments as JSON text.
 class EchoPlugin : public container::Plugin {
  public:
-  void echo(const shell::bridge::PluginCommand& command) {
-    pluginHost().sendResult(shell::bridge::PluginResult::ok(command.arguments.dump()),
-                            command.callbackId);
+  void echo(const bridge::PluginCommand& command) {
+    pluginHost().sendResult(bridge::PluginResult::ok(command.arguments.dump()), command.callbackId);
   }
 };
 

@@ -22,12 +22,12 @@ constexpr std::size_t kArgumentCount = 4;
 // would put a made-up value into a signed order, so it is refused.
 std::optional<std::string> orderText(const platform::Json& argument) {
   if (!argument.is_string() && !argument.is_number()) return std::nullopt;
-  return shell::bridge::textForm(argument);
+  return bridge::textForm(argument);
 }
 
 }  // namespace
 
-void ALPay::pay(const shell::bridge::PluginCommand& command) {
+void ALPay::pay(const bridge::PluginCommand& command) {
   std::string values[kArgumentCount];
   for (std::size_t i = 0; i < kArgumentCount; ++i) {
     auto text = orderText(command.argumentAt(i));
@@ -49,7 +49,7 @@ void ALPay::pay(const shell::bridge::PluginCommand& command) {
   platform::log("ALPay notifyURL = " + notifyURL);
   platform::log("ALPay productDescription = " + productDescription);
 
-  const auto& settings = shell::bridge::deploymentSettings();
+  const auto& settings = shell::deploymentSettings();
   Order order;
   order.setPartner(settings.alipayPartnerId);
   order.setSeller(settings.alipaySellerAccount);
@@ -71,8 +71,8 @@ void ALPay::pay(const shell::bridge::PluginCommand& command) {
   // The page hears nothing of a failed signing; the signer has logged why.
   if (!signedString) return;
 
-  std::string orderString = shell::bridge::fillFormat("%@&sign=\"%@\"&sign_type=\"%@\"",
-                                                      {orderDescription, *signedString, "RSA"});
+  std::string orderString = bridge::fillFormat("%@&sign=\"%@\"&sign_type=\"%@\"",
+                                               {orderDescription, *signedString, "RSA"});
   platform::log("orderString = " + orderString);
 
   // The library keeps the callback until the payment ends, and the callback keeps the plug-in.
@@ -86,12 +86,11 @@ void ALPay::alipayResultCallback(const platform::Json& result) {
   std::string status = "(null)";
   if (result.is_object()) {
     auto entry = result.find("resultStatus");
-    if (entry != result.end()) status = shell::bridge::textForm(*entry);
+    if (entry != result.end()) status = bridge::textForm(*entry);
   }
   platform::log("ALPay resultStatus = " + status);
-  shell::bridge::callPage(webView(),
-                          shell::bridge::fillFormat("window.Payment.callback('ALPay', '%@');",
-                                                    {shell::bridge::escapeJsString(status)}));
+  bridge::callPage(webView(), bridge::fillFormat("window.Payment.callback('ALPay', '%@');",
+                                                 {bridge::escapeJsString(status)}));
 }
 
 }  // namespace alipay

@@ -13,7 +13,7 @@ namespace alipay {
 class ALPay : public container::Plugin {
  public:
   // Arguments: order number, amount in yuan, notification URL, description of the goods.
-  void pay(const shell::bridge::PluginCommand& command);
+  void pay(const bridge::PluginCommand& command);
 
   // One payment's result from the library: its "resultStatus" goes to the page.
   void alipayResultCallback(const platform::Json& result);

@@ -6,7 +6,7 @@ namespace wechat {
 
 std::string payRequestSignatureText(const clients::WeChatPayRequest& request,
                                     const std::string& apiKey) {
-  return shell::bridge::fillFormat(
+  return bridge::fillFormat(
       "appid=%@&noncestr=%@&package=%@&partnerid=%@&prepayid=%@&timestamp=%@&key=%@",
       {request.openId, request.nonce, request.package, request.partnerId, request.prepayId,
        std::to_string(request.timestamp), apiKey});

@@ -56,7 +56,7 @@ double amountInYuan(const platform::Json& amount) {
 std::optional<std::string> totalFeeInFen(double yuan) {
   double fen = yuan * 100.0;
   if (!std::isfinite(fen)) return std::nullopt;
-  return shell::bridge::roundedDecimal(fen);
+  return bridge::roundedDecimal(fen);
 }
 
 }  // namespace wechat

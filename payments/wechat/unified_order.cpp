@@ -13,7 +13,7 @@ std::string element(const char* name, const std::string& value) {
 }  // namespace
 
 std::string unifiedOrderSignatureText(const UnifiedOrder& order, const std::string& apiKey) {
-  return shell::bridge::fillFormat(
+  return bridge::fillFormat(
       "appid=%@&body=%@&mch_id=%@&nonce_str=%@&notify_url=%@&out_trade_no=%@&total_fee=%@"
       "&trade_type=APP&key=%@",
       {order.appId, order.body, order.mchId, order.nonceStr, order.notifyUrl, order.outTradeNo,

@@ -46,17 +46,17 @@ std::string WXPay::uuidString() {
 }
 
 void WXPay::register_appid() {
-  clients::WeChatLibrary::shared().registerAppId(shell::bridge::deploymentSettings().weChatAppId,
+  clients::WeChatLibrary::shared().registerAppId(shell::deploymentSettings().weChatAppId,
                                                  kRegistrationDescription);
 }
 
-void WXPay::pay(const shell::bridge::PluginCommand& command) {
+void WXPay::pay(const bridge::PluginCommand& command) {
   register_appid();
   const auto& orderNumber = command.argumentAt(0);
   const auto& amount = command.argumentAt(1);
   const auto& notifyUrl = command.argumentAt(2);
   const auto& description = command.argumentAt(3);
-  using shell::bridge::textForm;
+  using bridge::textForm;
   platform::log("WXPay order number: " + textForm(orderNumber));
   platform::log("WXPay amount: " + textForm(amount));
   platform::log("WXPay notify URL: " + textForm(notifyUrl));
@@ -64,7 +64,7 @@ void WXPay::pay(const shell::bridge::PluginCommand& command) {
   for (const auto* argument : {&orderNumber, &amount, &notifyUrl, &description}) {
     if (!usableArgument(*argument)) {
       pluginHost().sendResult(
-          shell::bridge::PluginResult::error(
+          bridge::PluginResult::error(
               "pay needs the order number, the amount, the notification URL and the goods "
               "description, each a text or a number"),
           command.callbackId);
@@ -75,13 +75,13 @@ void WXPay::pay(const shell::bridge::PluginCommand& command) {
   auto totalFee = totalFeeInFen(amountInYuan(amount));
   if (!totalFee) {
     pluginHost().sendResult(
-        shell::bridge::PluginResult::error("pay needs an amount whose total in fen is a finite "
-                                           "number"),
+        bridge::PluginResult::error("pay needs an amount whose total in fen is a finite "
+                                    "number"),
         command.callbackId);
     return;
   }
 
-  const auto& settings = shell::bridge::deploymentSettings();
+  const auto& settings = shell::deploymentSettings();
   UnifiedOrder order{settings.weChatAppId,
                      textForm(description),
                      settings.weChatPayMerchantId,
@@ -119,12 +119,12 @@ void WXPay::pay(const shell::bridge::PluginCommand& command) {
   } else {
     platform::log("WXPay unified order with an unreadable prepay id: " + answerForLog);
   }
-  pluginHost().sendResult({shell::bridge::kStatusOk, answer}, command.callbackId);
+  pluginHost().sendResult({bridge::kStatusOk, answer}, command.callbackId);
 }
 
 void WXPay::sendPay(const std::string& prepayId) {
   register_appid();
-  const auto& settings = shell::bridge::deploymentSettings();
+  const auto& settings = shell::deploymentSettings();
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
       std::chrono::system_clock::now().time_since_epoch());
   clients::WeChatPayRequest request;

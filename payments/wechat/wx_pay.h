@@ -16,7 +16,7 @@ class WXPay : public container::Plugin {
   // Page action: order number, amount in yuan, notification URL, goods description. Answers
   // status 1 with the answer text (empty without an answer, none when it is not UTF-8);
   // status 9 only when an argument is missing or not a text or number.
-  void pay(const shell::bridge::PluginCommand& command);
+  void pay(const bridge::PluginCommand& command);
   // Signs the client pay request for this prepay id and hands it to the WeChat library.
   void sendPay(const std::string& prepayId);
   // Registers the deployment's WeChat application id with the WeChat library.

@@ -25,11 +25,11 @@ TEST(JsStringTest, HostileTextsReachThePageUnchanged) {
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
     for (const char* quote : {"'", "\""}) {
-      auto result = view.evaluate(std::string(quote) + shell::bridge::escapeJsString(text) + quote);
+      auto result = view.evaluate(std::string(quote) + bridge::escapeJsString(text) + quote);
       ASSERT_TRUE(result.ok) << result.text;
       EXPECT_EQ(result.text, text);
     }
-    auto literal = view.evaluate("var s = " + shell::bridge::jsStringLiteral(text) + "; s");
+    auto literal = view.evaluate("var s = " + bridge::jsStringLiteral(text) + "; s");
     EXPECT_EQ(literal.text, text);
   }
 }
@@ -37,13 +37,13 @@ TEST(JsStringTest, HostileTextsReachThePageUnchanged) {
 TEST(JsStringTest, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   testing_support::TestProcess process;
   platform::WebView view;
-  auto result = view.evaluate(shell::bridge::jsStringLiteral("a\xFF\xC3z"));
+  auto result = view.evaluate(bridge::jsStringLiteral("a\xFF\xC3z"));
   EXPECT_EQ(result.text, "a\xEF\xBF\xBD\xEF\xBF\xBDz");
 }
 
 TEST(PageCallTest, FormatHelpers) {
-  EXPECT_EQ(shell::bridge::fillFormat("f('%@', '%@');", {"a", "b"}), "f('a', 'b');");
-  EXPECT_EQ(shell::bridge::fillFormat("%@ %@", {"only"}), "only %@");
+  EXPECT_EQ(bridge::fillFormat("f('%@', '%@');", {"a", "b"}), "f('a', 'b');");
+  EXPECT_EQ(bridge::fillFormat("%@ %@", {"only"}), "only %@");
   struct Case {
     platform::Json value;
     const char* text;
@@ -52,11 +52,11 @@ TEST(PageCallTest, FormatHelpers) {
       {19.99, "19.99"}, {true, "1"}, {nullptr, "(null)"}, {1e21, "1000000000000000000000"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(shell::bridge::textForm(c.value), c.text);
+    EXPECT_EQ(bridge::textForm(c.value), c.text);
   }
-  EXPECT_EQ(shell::bridge::roundedDecimal(89.6), "90");
-  EXPECT_EQ(shell::bridge::roundedDecimal(12.5), "12");
-  EXPECT_EQ(shell::bridge::roundedDecimal(-0.4), "-0");
+  EXPECT_EQ(bridge::roundedDecimal(89.6), "90");
+  EXPECT_EQ(bridge::roundedDecimal(12.5), "12");
+  EXPECT_EQ(bridge::roundedDecimal(-0.4), "-0");
 }
 
 }  // namespace

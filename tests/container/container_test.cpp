@@ -13,8 +13,8 @@
 
 namespace {
 
-using shell::bridge::PluginCommand;
-using shell::bridge::PluginResult;
+using bridge::PluginCommand;
+using bridge::PluginResult;
 using testing_support::AppHarness;
 
 class EchoPlugin : public container::Plugin {

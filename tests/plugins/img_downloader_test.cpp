@@ -103,12 +103,11 @@ TEST_F(ImgDownloaderTest, DownloadWithoutATextPathAnswersAnError) {
 class RecordingHost : public container::PluginHost {
  public:
   struct Answer {
-    shell::bridge::PluginResult result;
+    bridge::PluginResult result;
     std::string callbackId;
     std::thread::id thread;
   };
-  void sendResult(const shell::bridge::PluginResult& result,
-                  const std::string& callbackId) override {
+  void sendResult(const bridge::PluginResult& result, const std::string& callbackId) override {
     answers.push_back({result, callbackId, std::this_thread::get_id()});
   }
   void runOnBackgroundQueue(std::function<void()> work) override {
@@ -126,8 +125,8 @@ TEST_F(ImgDownloaderTest, DownloadAnswersFromTheBackgroundWithoutWaitingForTheSa
   plugin->attach("CDVImgDownloader", app.webView(), host);
   std::weak_ptr<plugins::CDVImgDownloader> watched = plugin;
 
-  shell::bridge::PluginCommand command{"Img7", "CDVImgDownloader", "download",
-                                       Json::array({"/photo.png"})};
+  bridge::PluginCommand command{"Img7", "CDVImgDownloader", "download",
+                                Json::array({"/photo.png"})};
   plugin->download(command);
   plugin.reset();
   ASSERT_EQ(host.queued.size(), 1u);
@@ -139,7 +138,7 @@ TEST_F(ImgDownloaderTest, DownloadAnswersFromTheBackgroundWithoutWaitingForTheSa
   ASSERT_EQ(host.answers.size(), 1u);
   EXPECT_NE(host.answers[0].thread, std::this_thread::get_id());
   EXPECT_EQ(host.answers[0].callbackId, "Img7");
-  EXPECT_EQ(host.answers[0].result.status, shell::bridge::kStatusOk);
+  EXPECT_EQ(host.answers[0].result.status, bridge::kStatusOk);
   EXPECT_EQ(host.answers[0].result.message, noCloudText() + "/photo.png");
   EXPECT_EQ(savedCount(), 0u) << "answered before the save ran";
 

@@ -52,7 +52,7 @@ class OpenUrlTest : public ::testing::Test {
     return calls;
   }
 
-  std::string appId() { return shell::bridge::deploymentSettings().weChatAppId; }
+  std::string appId() { return shell::deploymentSettings().weChatAppId; }
 
   std::optional<AppHarness> app{std::in_place};
   std::vector<std::string> notified;

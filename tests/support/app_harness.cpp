@@ -38,8 +38,8 @@ platform::Json AppHarness::pageValue(const std::string& expression) {
 
 void AppHarness::call(const std::string& service, const std::string& action,
                       const platform::Json& args) {
-  page("app.call(" + shell::bridge::jsStringLiteral(service) + ", " +
-       shell::bridge::jsStringLiteral(action) + ", " + args.dump() + ")");
+  page("app.call(" + bridge::jsStringLiteral(service) + ", " + bridge::jsStringLiteral(action) +
+       ", " + args.dump() + ")");
   runUntilIdle();
 }
 
