@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 
+#include "bench/beside_anchor.h"
 #include "payments/alipay/base64_additions.h"
 #include "payments/alipay/openssl_base64.h"
 #include "payments/alipay/strict_base64.h"
@@ -62,27 +63,12 @@ std::string opensslEncode(const Sample& s) {
 template <class Ours, class Reference>
 void againstOpenSsl(benchmark::State& state, Ours ours, Reference reference) {
   const Sample& s = sample(static_cast<std::size_t>(state.range(0)));
-  double oursSeconds = 0;
-  double referenceSeconds = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    auto mine = ours(s);
-    auto middle = Clock::now();
-    auto theirs = reference(s);
-    auto end = Clock::now();
-    benchmark::DoNotOptimize(mine);
-    benchmark::DoNotOptimize(theirs);
-    double seconds = std::chrono::duration<double>(middle - start).count();
-    oursSeconds += seconds;
-    referenceSeconds += std::chrono::duration<double>(end - middle).count();
-    state.SetIterationTime(seconds);
-  }
+  auto times = bench_support::timeBesideAnchor<Clock>(
+      state, "openssl", [&] { return ours(s); }, [&] { return reference(s); });
   const auto iterations = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-  state.counters["openssl_us"] = referenceSeconds / iterations * 1e6;
   state.counters["us_per_KB"] =
-      oursSeconds / iterations * 1e6 / (static_cast<double>(state.range(0)) / 1024);
-  state.counters["ratio"] = oursSeconds / referenceSeconds;
+      times.oursSeconds / iterations * 1e6 / (static_cast<double>(state.range(0)) / 1024);
 }
 
 void BM_StrictDecodeString(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/beside_anchor.h"
 #include "payments/alipay/rsa_data_signer.h"
 #include "payments/alipay/rsa_sign.h"
 #include "tests/payments_alipay/rsa_test_keys.h"
@@ -34,23 +35,8 @@ std::size_t bareSign(EVP_PKEY* key, const std::string& text) {
 
 template <class Ours>
 void againstBareSign(benchmark::State& state, EVP_PKEY* key, Ours ours) {
-  double oursTotal = 0;
-  double bare = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    auto signature = ours();
-    auto middle = Clock::now();
-    std::size_t length = bareSign(key, kOrder);
-    auto end = Clock::now();
-    benchmark::DoNotOptimize(signature);
-    benchmark::DoNotOptimize(length);
-    double oursSeconds = std::chrono::duration<double>(middle - start).count();
-    oursTotal += oursSeconds;
-    bare += std::chrono::duration<double>(end - middle).count();
-    state.SetIterationTime(oursSeconds);
-  }
-  state.counters["bare_sign_us"] = bare / static_cast<double>(state.iterations()) * 1e6;
-  state.counters["ratio"] = oursTotal / bare;
+  bench_support::timeBesideAnchor<Clock>(state, "bare_sign", ours,
+                                         [&] { return bareSign(key, kOrder); });
 }
 
 void BM_SignStringAgainstBareSign(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/beside_anchor.h"
 #include "payments/alipay/rsa_data_verifier.h"
 #include "tests/payments_alipay/rsa_test_keys.h"
 #include "tests/support/test_process.h"
@@ -33,23 +34,9 @@ void BM_VerifyStringAgainstBareVerify(benchmark::State& state) {
   const std::string signatureText = alipay_test::base64(signature);
   alipay::RSADataVerifier verifier(alipay_test::publicKeyBody(key.get()));
   if (!verifier.verifyString(kOrder, signatureText)) state.SkipWithError("does not verify");
-  double ours = 0;
-  double bare = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    bool verified = verifier.verifyString(kOrder, signatureText);
-    auto middle = Clock::now();
-    bool reference = bareVerify(key.get(), signature);
-    auto end = Clock::now();
-    benchmark::DoNotOptimize(verified);
-    benchmark::DoNotOptimize(reference);
-    double oursSeconds = std::chrono::duration<double>(middle - start).count();
-    ours += oursSeconds;
-    bare += std::chrono::duration<double>(end - middle).count();
-    state.SetIterationTime(oursSeconds);
-  }
-  state.counters["bare_verify_us"] = bare / static_cast<double>(state.iterations()) * 1e6;
-  state.counters["ratio"] = ours / bare;
+  bench_support::timeBesideAnchor<Clock>(
+      state, "bare_verify", [&] { return verifier.verifyString(kOrder, signatureText); },
+      [&] { return bareVerify(key.get(), signature); });
 }
 BENCHMARK(BM_VerifyStringAgainstBareVerify)
     ->Arg(1024)
