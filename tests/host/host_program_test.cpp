@@ -63,8 +63,8 @@ TEST(HostProgramTest, PageFaultsAndUnansweredCommandsShowInTheTranscript) {
       "    [page error] TypeError: cannot read property 'boom' of null (in a timer)\n",
       "    [page error] navigation refused: https://example.com/elsewhere\n",
       "    [page error] Error: open fault\n",
-      "    (no answer yet to APPStore.open — this action never answers; it only opens the store "
-      "page)\n",
+      ("    (no answer yet to APPStore.open — this action never answers; it only opens the store "
+       "page)\n"),
   };
   for (const char* line : lines) {
     SCOPED_TRACE(line);
