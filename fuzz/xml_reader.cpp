@@ -25,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ended.emplace(name);
   };
   handlers.charactersFound = [&](std::string_view text) {
-    fuzzing::check(!text.empty() && platform::isValidUtf8(text), "character runs are UTF-8");
+    fuzzing::check(platform::isValidUtf8(text), "character runs are UTF-8");
+    // Only an empty CDATA section gives an empty run: its element's text is the empty text.
+    fuzzing::check(!text.empty() || document.find("<![CDATA[]]>") != std::string_view::npos,
+                   "an empty run comes from an empty CDATA section");
   };
   bool wellFormed = platform::parseXml(document, handlers);
   if (wellFormed) fuzzing::check(open.empty(), "a well-formed document closes every element");
