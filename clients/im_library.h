@@ -111,6 +111,7 @@ class ImLibrary {
   void deliverOfflineMessages(const std::vector<ImMessage>& messages);
 
   const std::string& appKey() const { return appKey_; }
+  const std::string& pushCertificateName() const { return pushCertificateName_; }
   bool backgroundReceiveEnabled() const { return backgroundReceive_; }
 
  private:

@@ -42,11 +42,16 @@ UrlCache::UrlCache(std::uint64_t memoryCapacity, std::uint64_t diskCapacity, std
       diskPath_(std::move(diskPath)) {}
 
 UrlCache& UrlCache::shared() {
-  return *Process::current().shared<SharedCacheSlot>().cache;
+  auto& slot = Process::current().shared<SharedCacheSlot>();
+  std::lock_guard lock(slot.mutex);
+  return *slot.cache;
 }
 
 void UrlCache::setShared(std::shared_ptr<UrlCache> cache) {
-  Process::current().shared<SharedCacheSlot>().cache = std::move(cache);
+  auto& slot = Process::current().shared<SharedCacheSlot>();
+  std::lock_guard lock(slot.mutex);
+  slot.replaced.push_back(std::move(slot.cache));
+  slot.cache = std::move(cache);
 }
 
 std::filesystem::path UrlCache::diskFolder() const {

@@ -19,7 +19,8 @@ int rsaSignWithKeyFile(const std::uint8_t* message, std::int32_t messageLength, 
 // The same, with the PEM text handed over from memory, so the key never touches the disk.
 // A key that was read and passed its check is remembered in memory for the life of the
 // process (by a digest of `keyPem`), so later signings with the same text skip the read and
-// the check; a key that fails either is read again, and logged again, every time.
+// the check; a key that fails either is read and checked again every time, and one that cannot
+// be read is logged again every time.
 int rsaSignWithKeyText(const std::uint8_t* message, std::int32_t messageLength, Data& signature,
                        std::uint32_t& signatureLength, std::string_view keyPem);
 

@@ -265,9 +265,10 @@ TEST_F(HttpClientTest, TimeOutIsAnIdleLimit) {
     bool answered;
   };
   const Case cases[] = {
-      // Ten bytes 60 ms apart take more than twice the interval, yet never idle that long.
-      {"trickling", milliseconds(60), milliseconds(250), true},
-      {"silent after the headers", milliseconds(20'000), milliseconds(250), false},
+      // Ten bytes 150 ms apart take longer than the interval, yet never idle that long; the
+      // wide margin keeps a loaded sanitizer run from idling past it.
+      {"trickling", milliseconds(150), milliseconds(1'000), true},
+      {"silent after the headers", milliseconds(20'000), milliseconds(1'000), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -100,6 +100,7 @@ TEST(AppDelegateTest, LaunchGoesOnWhenTheImLibraryRefusesTheKey) {
   auto texts = traceTexts(app.testProcess());
   // The library was asked and refused the empty key; the launch went on all the same.
   EXPECT_EQ(clients::ImLibrary::shared().appKey(), "");
+  EXPECT_EQ(clients::ImLibrary::shared().pushCertificateName(), "") << "a refusal keeps nothing";
   EXPECT_LT(positionOf(texts, "im: registerImApp certificate production"),
             positionOf(texts, "im: addMessageDelegate"));
   EXPECT_LT(positionOf(texts, "share: setShareAppKey"),
