@@ -27,12 +27,13 @@ constexpr const char* kPageScript = R"JS(
       message = JSON.stringify({ service: String(service), action: String(action),
                                  invalid: 'the arguments cannot be sent: ' + e.message });
     }
+    function unitEscape(unit) {
+      return '\\u' + ('0000' + unit.charCodeAt(0).toString(16)).slice(-4);
+    }
     // A lone surrogate has no UTF-8 form: it travels as U+FFFD, as any other page text does.
     message = message.replace(/[\ud800-\udbff][\udc00-\udfff]|[\u007f-\uffff]/g, function (c) {
-      if (c.length === 1 && c >= '\ud800' && c <= '\udfff') c = '\ufffd';
-      return c.replace(/[\s\S]/g, function (unit) {
-        return '\\u' + ('0000' + unit.charCodeAt(0).toString(16)).slice(-4);
-      });
+      if (c.length === 2) return unitEscape(c.charAt(0)) + unitEscape(c.charAt(1));
+      return unitEscape(c >= '\ud800' && c <= '\udfff' ? '\ufffd' : c);
     });
     var id = __native.postMessage('hybrid', message);
     callbacks[id] = { success: success, error: error };

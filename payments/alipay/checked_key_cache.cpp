@@ -69,14 +69,15 @@ Cache& cache() {
 
 }  // namespace
 
-SharedPkey findCheckedKey(std::string_view keyText) {
+SharedPkey checkedKeyFor(std::string_view keyText,
+                         const std::function<SharedPkey()>& readAndCheck) {
   auto digest = digestOf(keyText);
-  return digest ? cache().find(*digest) : nullptr;
-}
-
-void rememberCheckedKey(std::string_view keyText, SharedPkey key) {
-  if (!key) return;
-  if (auto digest = digestOf(keyText)) cache().remember(*digest, std::move(key));
+  if (digest) {
+    if (SharedPkey known = cache().find(*digest)) return known;
+  }
+  SharedPkey key = readAndCheck();
+  if (key && digest) cache().remember(*digest, key);
+  return key;
 }
 
 }  // namespace alipay

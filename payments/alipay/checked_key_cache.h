@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -12,11 +13,9 @@ namespace alipay {
 
 using SharedPkey = std::shared_ptr<EVP_PKEY>;
 
-// The key remembered for `keyText`, or null. Safe to call from any thread.
-SharedPkey findCheckedKey(std::string_view keyText);
-
-// Remembers `key`, read from `keyText` and checked by the caller. Only keys that passed
-// their check belong here. Safe to call from any thread.
-void rememberCheckedKey(std::string_view keyText, SharedPkey key);
+// The key remembered for `keyText`; otherwise what `readAndCheck` gives, remembered when it is
+// a key (so it must give only keys that passed their check) and never when it is null. Safe to
+// call from any thread; `readAndCheck` runs outside the cache's lock.
+SharedPkey checkedKeyFor(std::string_view keyText, const std::function<SharedPkey()>& readAndCheck);
 
 }  // namespace alipay

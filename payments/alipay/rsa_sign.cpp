@@ -88,14 +88,15 @@ int rsaSignWithKeyFile(const std::uint8_t* message, std::int32_t messageLength, 
 
 int rsaSignWithKeyText(const std::uint8_t* message, std::int32_t messageLength, Data& signature,
                        std::uint32_t& signatureLength, std::string_view keyPem) {
-  SharedPkey key = findCheckedKey(keyPem);
-  if (!key && keyPem.size() <= static_cast<std::size_t>(INT_MAX)) {
+  SharedPkey key = checkedKeyFor(keyPem, [&]() -> SharedPkey {
+    // A text too long for OpenSSL's length type cannot be read at all.
+    if (keyPem.size() > static_cast<std::size_t>(INT_MAX)) {
+      platform::log("rsa_private read error : private key is NULL");
+      return nullptr;
+    }
     BioPtr bio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
-    key = SharedPkey(readCheckedKey(bio.get(), message, messageLength).release(), EVP_PKEY_free);
-    rememberCheckedKey(keyPem, key);
-  } else if (!key) {
-    platform::log("rsa_private read error : private key is NULL");
-  }
+    return SharedPkey(readCheckedKey(bio.get(), message, messageLength).release(), EVP_PKEY_free);
+  });
   int result = signWith(key.get(), message, messageLength, signature, signatureLength);
   ERR_clear_error();
   return result;
