@@ -38,12 +38,11 @@ void registerScriptCommands(CommandRegistry& registry) {
                   return std::optional<std::string>();
                 }});
   // Taken in when the script loads, so a running script never reaches it.
-  registry.add("include", {"include <file>", "the lines of another script, relative to this one",
-                           someArgument, [](const std::string&) {
-                             return std::optional<std::string>(
-                                 "include runs only as the "
-                                 "script loads");
-                           }});
+  registry.add("include",
+               {"include <file>", "the lines of another script, relative to this one", someArgument,
+                [](const std::string&) {
+                  return std::optional<std::string>("include runs only as the script loads");
+                }});
 }
 
 }  // namespace host

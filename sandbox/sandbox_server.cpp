@@ -9,8 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "sandbox/self_signed_certificate.h"
