@@ -51,6 +51,11 @@ void ShareLibrary::setShareImageUrl(const std::string& url) {
   platform::trace("share", "setShareImageUrl " + url);
 }
 
+void ShareLibrary::clearShareImageUrl() {
+  imageUrl_.reset();
+  platform::trace("share", "clearShareImageUrl");
+}
+
 void ShareLibrary::presentShareSheet(std::shared_ptr<platform::ViewController> presenter,
                                      const std::string& appKey,
                                      const std::optional<std::string>& text,

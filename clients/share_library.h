@@ -1,9 +1,9 @@
 // Stand-in of the social-share library.
 //
 // Does: keeps the application key, the WeChat and QQ credentials with their link, and the
-// image URL (kept for every later share until set again); registers the WeChat application id
-// with the WeChat library; presents the share sheet (records presenter, key, text, image,
-// targets and delegate); lets the user pick a target, handing app targets (qzone, qq,
+// image URL (kept for every later share until set again or cleared); registers the WeChat
+// application id with the WeChat library; presents the share sheet (records presenter, key, text,
+// image, targets and delegate); lets the user pick a target, handing app targets (qzone, qq,
 // wxtimeline, wxsession) to their application by URL; ends the share with a response code,
 // reported to the delegate's onShareFinished only when the delegate has that operation.
 // Return URLs: the target application comes back with "<scheme>://share?code=<n>", where the
@@ -12,6 +12,7 @@
 // The image of a share: when the user picks a target, the image at the image URL, loaded in
 // the background through the platform's URL loading, is preferred to the image passed to the
 // sheet, which is used when the URL gives no image; the library records which it used.
+// clearShareImageUrl forgets the image URL, so later shares use the image passed to the sheet.
 // Does not: draw anything, or send anything to the share targets.
 #pragma once
 
@@ -81,6 +82,7 @@ class ShareLibrary {
   void setQqCredentials(const std::string& appId, const std::string& appKey,
                         const std::string& link);
   void setShareImageUrl(const std::string& url);
+  void clearShareImageUrl();
   void presentShareSheet(std::shared_ptr<platform::ViewController> presenter,
                          const std::string& appKey, const std::optional<std::string>& text,
                          std::shared_ptr<const platform::Image> image,
