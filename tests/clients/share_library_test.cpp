@@ -37,6 +37,57 @@ void shareToSina(TestProcess& process, const std::optional<std::string>& passedI
   ASSERT_TRUE(library.lastSharedImage());
 }
 
+TEST(ShareLibraryTest, AnImageUrlThatIsNoAbsoluteUrlNamesABundleImage) {
+  struct Case {
+    const char* name;
+    std::string imageUrl;
+    std::optional<std::string> passedImage;
+    Source source;
+    std::optional<std::string> imageFile;  // the bundle file the shared image came from
+    std::string traceLine;                 // the library's last line
+  };
+  const Case cases[] = {
+      {"the default icon.png", "icon.png", std::nullopt, Source::bundleImage, "icon.png",
+       "share image from the bundle's icon.png"},
+      {"preferred to the passed image", "icon.png", "banner.png", Source::bundleImage, "icon.png",
+       "share image from the bundle's icon.png"},
+      {"a name without extension", "banner", std::nullopt, Source::bundleImage, "banner.png",
+       "share image from the bundle's banner"},
+      {"not in the bundle, an image passed", "missing.png", "banner.png", Source::passedImage,
+       "banner.png", "share image as passed: the bundle has no image named \"missing.png\""},
+      {"not in the bundle, none passed", "missing.png", std::nullopt, Source::none, std::nullopt,
+       "share without image: the bundle has no image named \"missing.png\""},
+      {"the empty text", "", std::nullopt, Source::none, std::nullopt,
+       "share without image: the bundle has no image named \"\""},
+      {"a path out of the bundle", "../icon.png", std::nullopt, Source::none, std::nullopt,
+       "share without image: the bundle has no image named \"../icon.png\""},
+      {"an absolute path", "/etc/hostname", std::nullopt, Source::none, std::nullopt,
+       "share without image: the bundle has no image named \"/etc/hostname\""},
+      {"a scheme-relative reference", "//example.com/icon.png", "banner.png", Source::passedImage,
+       "banner.png",
+       "share image as passed: the bundle has no image named \"//example.com/icon.png\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestProcess process;
+    auto& library = ShareLibrary::shared();
+    library.setShareImageUrl(c.imageUrl);
+    process.clearCaptured();
+    ASSERT_NO_FATAL_FAILURE(shareToSina(process, c.passedImage));
+    const auto& shared = *library.lastSharedImage();
+    EXPECT_EQ(shared.source, c.source);
+    if (c.imageFile) {
+      ASSERT_TRUE(shared.image);
+      EXPECT_EQ(shared.image->encodedData(), bundleBytes(*c.imageFile));
+    } else {
+      EXPECT_FALSE(shared.image);
+    }
+    EXPECT_TRUE(process.traced("http").empty()) << "no request is made";
+    ASSERT_FALSE(process.traced("share").empty());
+    EXPECT_EQ(process.traced("share").back(), c.traceLine);
+  }
+}
+
 TEST(ShareLibraryTest, TheImageAtTheUrlIsPreferredToThePassedOne) {
   TestProcess process;
   auto server = sandbox::SandboxServer::start({"unused", true});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "clients/share_library.h"
+#include "platform/file_io.h"
+#include "platform/image.h"
 #include "platform/url.h"
 #include "shell/share_trigger.h"
 #include "tests/support/app_harness.h"
@@ -137,6 +139,23 @@ TEST_F(MainViewControllerTest, AReturnUrlEndsAShareHandedToWeChat) {
   EXPECT_FALSE(library.handleReturnUrl("tencent100000000://share?code=200"));
   EXPECT_TRUE(library.handleReturnUrl("wxsample0000000000://share?code=200"));
   EXPECT_EQ(app.pageValue("app.lastReceived().args"), platform::Json::parse("[1]"));
+}
+
+TEST_F(MainViewControllerTest, AShareLinkWithoutImageSharesTheBundlesIcon) {
+  navigate(page() + "#/%5BUMShare%5Dhello%5D%5Bhttps://example.com/o");
+  ASSERT_EQ(library.shareImageUrl(), "icon.png");
+  app.testProcess().clearCaptured();
+  ASSERT_TRUE(library.chooseTarget("sina"));
+  app.runUntilIdle();
+  ASSERT_TRUE(library.lastSharedImage());
+  EXPECT_EQ(library.lastSharedImage()->source, clients::SharedImage::Source::bundleImage);
+  ASSERT_TRUE(library.lastSharedImage()->image);
+  EXPECT_EQ(library.lastSharedImage()->image->encodedData(),
+            platform::readFile(testing_support::sampleBundle() / "icon.png"));
+  EXPECT_EQ(
+      app.testProcess().traced("share"),
+      (std::vector<std::string>{"target chosen sina", "share image from the bundle's icon.png"}));
+  EXPECT_TRUE(app.testProcess().traced("http").empty()) << "no request is made";
 }
 
 TEST(ShareTriggerTest, SplittingKeepsEmptyPieces) {
