@@ -5,6 +5,7 @@
 #include "clients/share_library.h"
 #include "platform/file_io.h"
 #include "platform/image.h"
+#include "platform/regex.h"
 #include "platform/url.h"
 #include "shell/share_trigger.h"
 #include "tests/support/app_harness.h"
@@ -156,6 +157,22 @@ TEST_F(MainViewControllerTest, AShareLinkWithoutImageSharesTheBundlesIcon) {
       app.testProcess().traced("share"),
       (std::vector<std::string>{"target chosen sina", "share image from the bundle's icon.png"}));
   EXPECT_TRUE(app.testProcess().traced("http").empty()) << "no request is made";
+}
+
+TEST_F(MainViewControllerTest, TheSamplePagesShareLinkSharesAPlainLink) {
+  auto html = platform::readFile(testing_support::sampleBundle() / "www" / "index.html");
+  ASSERT_TRUE(html);
+  auto href = platform::replaceMatches(*html, R"re(^.*href="(#/%5BUMShare%5D[^"]*)".*$)re", "$1",
+                                       {.dotAll = true});
+  ASSERT_TRUE(href.text) << href.error;
+  ASSERT_NE(*href.text, *html) << "the sample page has a share link";
+  int before = library.presentationCount();
+  navigate(page() + *href.text);
+  ASSERT_EQ(library.presentationCount(), before + 1);
+  auto link = platform::parseUrl(library.weChatCredentials()->link);
+  ASSERT_TRUE(link) << library.weChatCredentials()->link << " is no URL";
+  EXPECT_EQ(link->scheme, "https");
+  EXPECT_EQ(library.qqCredentials()->link, library.weChatCredentials()->link);
 }
 
 TEST(ShareTriggerTest, SplittingKeepsEmptyPieces) {
