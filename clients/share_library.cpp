@@ -51,6 +51,11 @@ void ShareLibrary::setShareImageUrl(const std::string& url) {
   platform::trace("share", "setShareImageUrl " + url);
 }
 
+void ShareLibrary::clearShareImageUrl() {
+  imageUrl_.reset();
+  platform::trace("share", "clearShareImageUrl");
+}
+
 void ShareLibrary::presentShareSheet(std::shared_ptr<platform::ViewController> presenter,
                                      const std::string& appKey,
                                      const std::optional<std::string>& text,
@@ -97,6 +102,18 @@ void ShareLibrary::chooseImage(const std::string& target) {
     recordSharedImage(share, std::move(passed), {});
     return;
   }
+  if (!platform::parseUrl(*imageUrl_)) {
+    // A bundle look-up is quick and local: no need to leave the main thread.
+    if (auto image = platform::imageNamed(*imageUrl_)) {
+      recordSharedImage(share,
+                        SharedImage{SharedImage::Source::bundleImage, std::move(image), target},
+                        *imageUrl_);
+    } else {
+      recordSharedImage(share, std::move(passed), *imageUrl_,
+                        "the bundle has no image named \"" + *imageUrl_ + "\"");
+    }
+    return;
+  }
   // Loading may take long: it runs off the main thread, which hears the outcome later.
   platform::Process::current().backgroundQueue().post(
       [share, passed = std::move(passed), url = *imageUrl_]() mutable {
@@ -117,17 +134,22 @@ void ShareLibrary::chooseImage(const std::string& target) {
       });
 }
 
-void ShareLibrary::recordSharedImage(int share, SharedImage image, const std::string& imageUrl) {
+void ShareLibrary::recordSharedImage(int share, SharedImage image, const std::string& imageUrl,
+                                     const std::string& why) {
   if (share != startedShares_) return;  // a later share has started since
+  std::string because = why.empty() ? "" : ": " + why;
   switch (image.source) {
     case SharedImage::Source::imageUrl:
       platform::trace("share", "share image from " + imageUrl);
       break;
+    case SharedImage::Source::bundleImage:
+      platform::trace("share", "share image from the bundle's " + imageUrl);
+      break;
     case SharedImage::Source::passedImage:
-      platform::trace("share", "share image as passed");
+      platform::trace("share", "share image as passed" + because);
       break;
     case SharedImage::Source::none:
-      platform::trace("share", "share without image");
+      platform::trace("share", "share without image" + because);
       break;
   }
   sharedImage_ = std::move(image);

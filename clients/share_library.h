@@ -1,17 +1,22 @@
 // Stand-in of the social-share library.
 //
 // Does: keeps the application key, the WeChat and QQ credentials with their link, and the
-// image URL (kept for every later share until set again); registers the WeChat application id
-// with the WeChat library; presents the share sheet (records presenter, key, text, image,
-// targets and delegate); lets the user pick a target, handing app targets (qzone, qq,
+// image URL (kept for every later share until set again or cleared); registers the WeChat
+// application id with the WeChat library; presents the share sheet (records presenter, key, text,
+// image, targets and delegate); lets the user pick a target, handing app targets (qzone, qq,
 // wxtimeline, wxsession) to their application by URL; ends the share with a response code,
 // reported to the delegate's onShareFinished only when the delegate has that operation.
 // Return URLs: the target application comes back with "<scheme>://share?code=<n>", where the
 // scheme is the WeChat application id for WeChat targets and "tencent<QQ id>" for QQ and
 // Qzone; handleReturnUrl passes such a URL to the share waiting for that target.
-// The image of a share: when the user picks a target, the image at the image URL, loaded in
-// the background through the platform's URL loading, is preferred to the image passed to the
-// sheet, which is used when the URL gives no image; the library records which it used.
+// The image of a share: when the user picks a target, the image that the image URL gives is
+// preferred to the image passed to the sheet, which is used when the URL gives no image; the
+// library records and traces which it used. What the image URL gives:
+// - an absolute URL: the image loaded from it in the background through the platform's URL
+//   loading (which speaks http and https only);
+// - any other text, such as the default "icon.png": read as a page author means it, as the
+//   name of a bundle image (platform::imageNamed, the name as written); no request is made.
+// clearShareImageUrl forgets the image URL, so later shares use the image passed to the sheet.
 // Does not: draw anything, or send anything to the share targets.
 #pragma once
 
@@ -65,7 +70,7 @@ struct ShareSheet {
 
 // The image a started share used, recorded once it is known.
 struct SharedImage {
-  enum class Source { none, imageUrl, passedImage };
+  enum class Source { none, imageUrl, bundleImage, passedImage };
   Source source = Source::none;
   std::shared_ptr<const platform::Image> image;
   std::string target;
@@ -81,6 +86,7 @@ class ShareLibrary {
   void setQqCredentials(const std::string& appId, const std::string& appKey,
                         const std::string& link);
   void setShareImageUrl(const std::string& url);
+  void clearShareImageUrl();
   void presentShareSheet(std::shared_ptr<platform::ViewController> presenter,
                          const std::string& appKey, const std::optional<std::string>& text,
                          std::shared_ptr<const platform::Image> image,
@@ -108,7 +114,9 @@ class ShareLibrary {
  private:
   std::optional<std::string> returnSchemeOf(const std::string& target) const;
   void chooseImage(const std::string& target);
-  void recordSharedImage(int share, SharedImage image, const std::string& imageUrl);
+  // `why` tells, for an image URL that gave nothing without a request, why it did not.
+  void recordSharedImage(int share, SharedImage image, const std::string& imageUrl,
+                         const std::string& why = {});
 
   std::string appKey_;
   std::optional<ShareCredentials> weChat_;

@@ -16,7 +16,12 @@ void setUp(const std::optional<std::string>& text, const std::string& link,
   auto& library = clients::ShareLibrary::shared();
   library.setWeChatCredentials(settings.weChatAppId, settings.weChatAppSecret, link);
   library.setQqCredentials(settings.qqShareAppId, settings.qqShareAppKey, link);
-  if (imageUrl) library.setShareImageUrl(*imageUrl);
+  // The library would prefer an earlier trigger's image URL to the image the plug-in names.
+  if (imageUrl) {
+    library.setShareImageUrl(*imageUrl);
+  } else {
+    library.clearShareImageUrl();
+  }
 
   std::shared_ptr<platform::ViewController> presenter;
   if (auto* appDelegate = platform::Application::shared().delegate()) {

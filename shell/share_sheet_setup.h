@@ -24,7 +24,8 @@ inline constexpr const char* kShareTargets[] = {"qzone", "qq", "wxtimeline", "wx
 void openShareSheetWithImageUrl(const std::optional<std::string>& text, const std::string& link,
                                 const std::string& imageUrl,
                                 std::weak_ptr<clients::ShareDelegate> delegate);
-// Plug-in form: an image of the bundle, or none; the library's image URL is left as it is.
+// Plug-in form: an image of the bundle, or none; the library's image URL is cleared first, so
+// the sheet shares the image named here.
 void openShareSheetWithImage(const std::optional<std::string>& text, const std::string& link,
                              std::shared_ptr<const platform::Image> image,
                              std::weak_ptr<clients::ShareDelegate> delegate);

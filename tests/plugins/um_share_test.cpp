@@ -104,70 +104,38 @@ TEST_F(UMShareTest, NoResultAndNoPageCallWhateverTheShareDoes) {
   EXPECT_FALSE(pageHeardOfAShare());
 }
 
-TEST_F(UMShareTest, ATriggersImageUrlStaysSetForALaterPluginShare) {
-  app.page("app.share('board', 'https://example.com/o', 'https://example.com/board.png')");
+TEST_F(UMShareTest, ATriggersImageUrlIsClearedSoThePluginSharesTheImageItNames) {
+  auto server = sandbox::SandboxServer::start({"unused", true});
+  ASSERT_NE(server, nullptr);
+  platform::addTrustedCertificatePem(server->certificatePem());
+  ASSERT_NE(bundleBytes("icon.png"), bundleBytes("banner.png"));
+  server->serve("/img/board.png", {200, "image/png", bundleBytes("icon.png"), {}});
+  const std::string boardUrl = server->baseUrl() + "/img/board.png";
+  app.page("app.share('board', 'https://example.com/o', " + Json(boardUrl).dump() + ")");
   app.runUntilIdle();
+  ASSERT_TRUE(library.chooseTarget("sina"));
+  app.runUntilIdle();
+  ASSERT_EQ(library.lastSharedImage()->source, clients::SharedImage::Source::imageUrl);
   ASSERT_TRUE(library.finishShare(clients::kShareSucceeded));
   app.testProcess().clearCaptured();
 
   app.call("UMShare", "share", Json::parse(R"(["t", "https://example.com/p", "banner.png"])"));
-  EXPECT_EQ(library.shareImageUrl(), "https://example.com/board.png");
-  EXPECT_TRUE(library.currentSheet()->image);
+  EXPECT_FALSE(library.shareImageUrl());
   EXPECT_EQ(app.testProcess().traced("share"),
             (std::vector<std::string>{
                 "setWeChatCredentials wxsample0000000000 link https://example.com/p",
-                "setQqCredentials 100000000 link https://example.com/p",
+                "setQqCredentials 100000000 link https://example.com/p", "clearShareImageUrl",
                 "presentShareSheet text \"t\" with image targets "
                 "qzone,qq,wxtimeline,wxsession,sina"}));
+  ASSERT_TRUE(library.chooseTarget("sina"));
+  app.runUntilIdle();
+  ASSERT_TRUE(library.lastSharedImage());
+  EXPECT_EQ(library.lastSharedImage()->source, clients::SharedImage::Source::passedImage);
+  ASSERT_TRUE(library.lastSharedImage()->image);
+  EXPECT_EQ(library.lastSharedImage()->image->encodedData(), bundleBytes("banner.png"));
+  EXPECT_TRUE(app.testProcess().traced("http").empty()) << "the trigger's URL is not loaded";
   ASSERT_TRUE(library.finishShare(clients::kShareSucceeded));
   EXPECT_EQ(app.pageValue("app.received.length"), 1) << "only the trigger's share was told";
-}
-
-TEST_F(UMShareTest, TheImageAtTheUrlIsPreferredToThePassedOne) {
-  auto server = sandbox::SandboxServer::start({"unused", true});
-  ASSERT_NE(server, nullptr);
-  platform::addTrustedCertificatePem(server->certificatePem());
-  const std::string served = bundleBytes("icon.png");
-  ASSERT_NE(served, bundleBytes("banner.png"));
-  server->serve("/board.png", {200, "image/png", served, {}});
-  server->serve("/text.png", {200, "image/png", "no image at all", {}});
-  using Source = clients::SharedImage::Source;
-  struct Case {
-    const char* name;
-    std::string imageUrl;  // set by a share trigger before the plug-in's share
-    const char* imageName;
-    Source source;
-    std::string imageBytes;
-  };
-  const Case cases[] = {
-      {"the URL gives an image", server->baseUrl() + "/board.png", "banner.png", Source::imageUrl,
-       served},
-      {"the URL gives no image", server->baseUrl() + "/text.png", "banner.png", Source::passedImage,
-       bundleBytes("banner.png")},
-      {"the URL answers 404", server->baseUrl() + "/missing.png", "banner.png", Source::passedImage,
-       bundleBytes("banner.png")},
-      {"no image from either", server->baseUrl() + "/gone.png", "missing.png", Source::none, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    app.page("app.share('board', 'https://example.com/o', " + platform::Json(c.imageUrl).dump() +
-             ")");
-    app.runUntilIdle();
-    ASSERT_TRUE(library.finishShare(clients::kShareSucceeded));
-    app.call("UMShare", "share", Json::array({"t", "https://example.com/p", c.imageName}));
-    ASSERT_TRUE(library.chooseTarget("sina"));
-    app.runUntilIdle();
-    ASSERT_TRUE(library.lastSharedImage());
-    EXPECT_EQ(library.lastSharedImage()->source, c.source);
-    EXPECT_EQ(library.lastSharedImage()->target, "sina");
-    if (c.imageBytes.empty()) {
-      EXPECT_FALSE(library.lastSharedImage()->image);
-    } else {
-      ASSERT_TRUE(library.lastSharedImage()->image);
-      EXPECT_EQ(library.lastSharedImage()->image->encodedData(), c.imageBytes);
-    }
-    ASSERT_TRUE(library.finishShare(clients::kShareSucceeded));
-  }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "clients/share_library.h"
+#include "platform/file_io.h"
+#include "platform/image.h"
+#include "platform/regex.h"
 #include "platform/url.h"
 #include "shell/share_trigger.h"
 #include "tests/support/app_harness.h"
@@ -137,6 +140,39 @@ TEST_F(MainViewControllerTest, AReturnUrlEndsAShareHandedToWeChat) {
   EXPECT_FALSE(library.handleReturnUrl("tencent100000000://share?code=200"));
   EXPECT_TRUE(library.handleReturnUrl("wxsample0000000000://share?code=200"));
   EXPECT_EQ(app.pageValue("app.lastReceived().args"), platform::Json::parse("[1]"));
+}
+
+TEST_F(MainViewControllerTest, AShareLinkWithoutImageSharesTheBundlesIcon) {
+  navigate(page() + "#/%5BUMShare%5Dhello%5D%5Bhttps://example.com/o");
+  ASSERT_EQ(library.shareImageUrl(), "icon.png");
+  app.testProcess().clearCaptured();
+  ASSERT_TRUE(library.chooseTarget("sina"));
+  app.runUntilIdle();
+  ASSERT_TRUE(library.lastSharedImage());
+  EXPECT_EQ(library.lastSharedImage()->source, clients::SharedImage::Source::bundleImage);
+  ASSERT_TRUE(library.lastSharedImage()->image);
+  EXPECT_EQ(library.lastSharedImage()->image->encodedData(),
+            platform::readFile(testing_support::sampleBundle() / "icon.png"));
+  EXPECT_EQ(
+      app.testProcess().traced("share"),
+      (std::vector<std::string>{"target chosen sina", "share image from the bundle's icon.png"}));
+  EXPECT_TRUE(app.testProcess().traced("http").empty()) << "no request is made";
+}
+
+TEST_F(MainViewControllerTest, TheSamplePagesShareLinkSharesAPlainLink) {
+  auto html = platform::readFile(testing_support::sampleBundle() / "www" / "index.html");
+  ASSERT_TRUE(html);
+  auto href = platform::replaceMatches(*html, R"re(^.*href="(#/%5BUMShare%5D[^"]*)".*$)re", "$1",
+                                       {.dotAll = true});
+  ASSERT_TRUE(href.text) << href.error;
+  ASSERT_NE(*href.text, *html) << "the sample page has a share link";
+  int before = library.presentationCount();
+  navigate(page() + *href.text);
+  ASSERT_EQ(library.presentationCount(), before + 1);
+  auto link = platform::parseUrl(library.weChatCredentials()->link);
+  ASSERT_TRUE(link) << library.weChatCredentials()->link << " is no URL";
+  EXPECT_EQ(link->scheme, "https");
+  EXPECT_EQ(library.qqCredentials()->link, library.weChatCredentials()->link);
 }
 
 TEST(ShareTriggerTest, SplittingKeepsEmptyPieces) {
