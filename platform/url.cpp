@@ -40,16 +40,6 @@ std::optional<UrlParts> parseUrl(const std::string& url) {
   return parts;
 }
 
-std::optional<std::string> resolveUrl(const std::string& base, const std::string& reference) {
-  if (!reference.empty() && reference[0] == '#') return urlWithoutFragment(base) + reference;
-  CurlUrl handle(curl_url(), &curl_url_cleanup);
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), kFlags) != CURLUE_OK ||
-      curl_url_set(handle.get(), CURLUPART_URL, reference.c_str(), kFlags) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  return part(handle.get(), CURLUPART_URL);
-}
-
 std::optional<std::filesystem::path> filePathOfUrl(const std::string& url) {
   CurlUrl handle(curl_url(), &curl_url_cleanup);
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), kFlags) != CURLUE_OK) {

@@ -1,5 +1,5 @@
-// URL text helpers over libcurl's URL parser. URLs stay texts everywhere else; these only
-// take them apart or resolve a reference against a base.
+// URL text helpers over libcurl's URL parser, and reference resolution over uriparser. URLs
+// stay texts everywhere else; these only take them apart or resolve a reference against a base.
 #pragma once
 
 #include <filesystem>
@@ -23,7 +23,9 @@ struct UrlParts {
 
 // None when the text is no absolute URL of any scheme.
 std::optional<UrlParts> parseUrl(const std::string& url);
-// The absolute URL that `reference` names, read against `base`; none when it cannot be formed.
+// The absolute URL that `reference` names, read against `base` as RFC 3986 section 5.2 says:
+// the base's fragment never counts; the reference's query is kept, and its fragment as written.
+// None when it cannot be formed.
 std::optional<std::string> resolveUrl(const std::string& base, const std::string& reference);
 // The local file a file URL names (percent escapes decoded); none for other URLs.
 std::optional<std::filesystem::path> filePathOfUrl(const std::string& url);
