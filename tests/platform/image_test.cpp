@@ -2,6 +2,7 @@
 #include "platform/image.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "platform/platform_exception.h"
 #include "tests/platform/fixtures/blank_png.h"
 #include "tests/platform/fixtures/encoded_images.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/test_process.h"
 
 namespace {
@@ -25,6 +27,10 @@ using testing_support::encodeJpeg;
 using testing_support::encodePng;
 using testing_support::TestProcess;
 
+std::vector<std::uint8_t> pixelsOf(const platform::Image& image) {
+  return {image.pixels().begin(), image.pixels().end()};
+}
+
 TEST(ImageDecoding, PngKeepsSizePixelsAndEncodedBytes) {
   TestProcess process;
   std::string png = encodePng(3, 2);
@@ -32,7 +38,7 @@ TEST(ImageDecoding, PngKeepsSizePixelsAndEncodedBytes) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width(), 3);
   EXPECT_EQ(image->height(), 2);
-  EXPECT_EQ(image->pixels(), testing_support::patternPixels(3, 2));
+  EXPECT_EQ(pixelsOf(*image), testing_support::patternPixels(3, 2));
   EXPECT_EQ(image->encodedData(), png);
 }
 
@@ -96,6 +102,30 @@ TEST(ImageDecoding, DecoderCanBeToldToRaise) {
   EXPECT_TRUE(platform::imageWithData(png));
 }
 
+// The image keeps the decoder's own pixel buffer: at its peak a decode takes no more memory
+// than the bare decoder does, where a copy of the pixels would add their whole size.
+TEST(ImageDecoding, PeakMemoryIsTheDecodersOwn) {
+  TestProcess process;
+  const std::uint32_t side = 3'000;
+  const std::string png = blankGreyPng(side, side, 8);
+  auto ours = testing_support::peakGrowthKib([&] {
+    auto image = platform::imageWithData(png);
+    return image && image->width() == static_cast<int>(side);
+  });
+  auto bare = testing_support::peakGrowthKib([&] {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                              static_cast<int>(png.size()), &width, &height, &channels, 4);
+    stbi_image_free(pixels);
+    return pixels != nullptr;
+  });
+  ASSERT_TRUE(ours);
+  ASSERT_TRUE(bare);
+  const long pixelKib = static_cast<long>(side) * side * 4 / 1024;
+  EXPECT_LT(*ours, *bare + pixelKib / 4) << "bare decoder: " << *bare << " KiB";
+}
+
 TEST(ImageDecoding, ImagesAboveTheSizeLimitAreRefusedBeforeDecoding) {
   TestProcess process;
   struct Case {
@@ -120,7 +150,7 @@ TEST(ImageDecoding, ImagesAboveTheSizeLimitAreRefusedBeforeDecoding) {
       EXPECT_EQ(image->height(), 200);
       std::vector<std::uint8_t> black(300u * 200u * 4u, 0);
       for (std::size_t alpha = 3; alpha < black.size(); alpha += 4) black[alpha] = 255;
-      EXPECT_EQ(image->pixels(), black);
+      EXPECT_EQ(pixelsOf(*image), black);
     }
   }
 }
