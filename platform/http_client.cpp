@@ -92,6 +92,15 @@ bool hasHeader(const HttpRequest& request, std::string_view name) {
   return false;
 }
 
+bool holdsNul(const HttpRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Header texts for curl. A value-less header is written "Name;" so that curl sends it empty
 // instead of reading "Name:" as "remove this header".
 std::optional<HeaderList> buildHeaders(const HttpRequest& request) {
@@ -239,6 +248,11 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
   }
   if (request.method.empty()) {
     traceRequest(request, shownUrl, "not sent: no method");
+    return std::nullopt;
+  }
+  // A header line is a C string to curl: it would be cut at the U+0000, or dropped.
+  if (holdsNul(request)) {
+    traceRequest(request, shownUrl, "not sent: a header holds U+0000");
     return std::nullopt;
   }
   auto headers = buildHeaders(request);

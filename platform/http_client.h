@@ -36,8 +36,9 @@ struct HttpResponse {
 inline constexpr std::chrono::milliseconds kDefaultHttpTimeout{60'000};
 
 // The answer, whatever its status; none when no answer arrived (no connection, TLS failure,
-// time-out, a URL that does not parse or holds U+0000, a scheme other than http or https, a
-// redirect the request may not follow).
+// time-out, a URL that does not parse or holds U+0000, a header whose name or value holds CR, LF
+// or U+0000 or whose name is empty or holds ":", a scheme other than http or https, a redirect
+// the request may not follow).
 std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request);
 
 // The body of a 2xx answer to a GET with the default time-out; none otherwise.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -157,20 +158,41 @@ TEST_F(HttpClientTest, PostWithoutContentTypeSendsNone) {
   EXPECT_EQ(headers.count("Expect"), 0u);
 }
 
-TEST_F(HttpClientTest, RefusesHeadersThatWouldAddLines) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"X-Note", "a\r\nX-Injected: 1"},
-      {"X-Note\r\nX-Injected", "1"},
-      {"X:Note", "1"},
-      {"", "1"},
+TEST_F(HttpClientTest, RefusesHeadersThatWouldAddLinesOrBeCut) {
+  using namespace std::string_literals;
+  const std::string breaks = "not sent: a header would break the header lines";
+  const std::string nul = "not sent: a header holds U+0000";
+  struct Case {
+    std::string name;
+    std::string value;
+    std::string outcome;
   };
-  for (const auto& header : cases) {
-    SCOPED_TRACE(header.first + " / " + header.second);
+  const Case cases[] = {
+      {"X-Note", "a\r\nX-Injected: 1", breaks},
+      {"X-Note\r\nX-Injected", "1", breaks},
+      {"X:Note", "1", breaks},
+      {"", "1", breaks},
+      {"X-Note", "a\nX-Injected: 1", breaks},
+      {"X-Note", "a\rX-Injected: 1", breaks},
+      {"X-Note\nX-Injected", "1", breaks},
+      {"X-Note\rX-Injected", "1", breaks},
+      {"Content-Type", "text/xml\0; charset=evil"s, nul},
+      {"X-A\0B"s, "1", nul},
+      {"X-Note", "\0"s, nul},
+  };
+  tlsServer->serve("/never", {200, "text/plain", "sent", {}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name) + " / " + testing::PrintToString(c.value));
     HttpRequest request = requestTo(tlsServer->baseUrl() + "/never");
-    request.headers = {header};
+    request.headers = {{"Accept", "text/plain"}, {c.name, c.value}};
+    size_t before = tlsServer->requests().size();
+    process.clearCaptured();
     EXPECT_FALSE(sendSynchronousRequest(request));
+    EXPECT_EQ(tlsServer->requests().size(), before);
+    auto lines = process.traced("http");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "GET " + tlsServer->baseUrl() + "/never (0 bytes) -> " + c.outcome);
   }
-  EXPECT_TRUE(headersOfLast("/never").empty());
 }
 
 TEST_F(HttpClientTest, FollowsRedirectsOnlyToHttpAndHttps) {
