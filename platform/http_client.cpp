@@ -32,12 +32,16 @@ void initCurlOnce() {
 // Beyond this an answer is refused rather than allowed to take all memory.
 constexpr size_t kLargestBody = 256u * 1024 * 1024;
 
-// What one transfer has received and when it last moved a byte either way.
+// What one transfer has received and when it last moved a byte either way, and whether any of
+// its hops so far went over https.
 struct Transfer {
+  CURL* handle = nullptr;
   std::string body;
   Clock::time_point lastActivity = Clock::now();
   curl_off_t downloaded = 0;
   curl_off_t uploaded = 0;
+  bool wasUnderTls = false;
+  bool refusedTheClear = false;
 };
 
 // The callbacks run inside curl's C code, so nothing may escape them.
@@ -99,6 +103,30 @@ bool holdsNul(const HttpRequest& request) {
     }
   }
   return false;
+}
+
+bool hasScheme(std::string_view url, std::string_view scheme) {
+  return url.size() > scheme.size() + 3 &&
+         equalsIgnoringCase(url.substr(0, scheme.size()), scheme) &&
+         url.substr(scheme.size(), 3) == "://";
+}
+
+// Runs before each hop's request is sent, redirects included: once one hop was https, a later
+// one over http is stopped before a byte of it goes out.
+int checkHop(void* target, char*, char*, int, int) {
+  auto* transfer = static_cast<Transfer*>(target);
+  char* url = nullptr;
+  if (curl_easy_getinfo(transfer->handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
+      url == nullptr) {
+    return CURL_PREREQFUNC_ABORT;
+  }
+  if (hasScheme(url, "https")) {
+    transfer->wasUnderTls = true;
+  } else if (transfer->wasUnderTls) {
+    transfer->refusedTheClear = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
 }
 
 // Header texts for curl. A value-less header is written "Name;" so that curl sends it empty
@@ -272,7 +300,10 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
   if (timeout <= std::chrono::milliseconds::zero()) timeout = kDefaultHttpTimeout;
 
   Transfer transfer;
-  // Once a request is under TLS, no redirect may take it back into the clear.
+  transfer.handle = handle;
+  // Once a hop of a request is under TLS, no later hop may be in the clear: a request that
+  // starts over https follows no redirect to http at all, and checkHop stops a chain that
+  // started over http once it has reached https.
   const char* redirectSchemes = scheme == "https" ? "https" : "http,https";
   bool ok = curl_easy_setopt(handle, CURLOPT_CURLU, url.get()) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
@@ -296,7 +327,9 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
             curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &noteProgress) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
-            curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+            curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &checkHop) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer) == CURLE_OK;
 
   if (ok && request.method == "HEAD") {
     ok = curl_easy_setopt(handle, CURLOPT_NOBODY, 1L) == CURLE_OK;
@@ -318,7 +351,9 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
   transfer.lastActivity = Clock::now();
   CURLcode result = perform(handle, transfer, timeout);
   if (result != CURLE_OK) {
-    traceRequest(request, shownUrl, whyNoAnswer(result, timeout));
+    traceRequest(request, shownUrl,
+                 transfer.refusedTheClear ? "no answer: refused a redirect from https back to http"
+                                          : whyNoAnswer(result, timeout));
     return std::nullopt;
   }
 

@@ -1,12 +1,14 @@
 // Synchronous HTTP and HTTPS over libcurl, callable from any thread.
 //
-// Only http and https are spoken; a request that starts over https is never redirected to
-// anything but https. Certificates are always verified, against the process's shared trust
-// store (trusted_certificates.h). The time-out is an idle limit, as the platform's time-out
-// interval is: a request ends when no byte has moved for that long (connecting included), however
-// long a steadily arriving answer takes; without one the platform default of 60 seconds
-// applies. Each request leaves one trace line ("http"): method, URL without user, password,
-// fragment or query values, sizes and status, or why no answer came. Never a header or a body.
+// Only http and https are spoken, redirects followed; once any hop of a request was https, no
+// later hop may be http, whatever the method and the redirect code: the request ends with no
+// answer before the plain hop is sent. Certificates are always verified, against the process's
+// shared trust store (trusted_certificates.h). The time-out is an idle limit, as the platform's
+// time-out interval is: a request ends when no byte has moved for that long (connecting
+// included), however long a steadily arriving answer takes; without one the platform default of
+// 60 seconds applies. Each request leaves one trace line ("http"): method, URL without user,
+// password, fragment or query values, sizes and status, or why no answer came. Never a header
+// or a body.
 #pragma once
 
 #include <chrono>

@@ -54,6 +54,12 @@ class HttpClientTest : public ::testing::Test {
     return headers;
   }
 
+  static size_t requestsTo(const SandboxServer& server, const std::string& path) {
+    auto requests = server.requests();
+    return static_cast<size_t>(std::count_if(requests.begin(), requests.end(),
+                                             [&](const auto& r) { return r.path == path; }));
+  }
+
   static SandboxServer* tlsServer;
   static SandboxServer* plainServer;
   testing_support::TestProcess process;
@@ -249,6 +255,52 @@ TEST_F(HttpClientTest, NeverRedirectsFromHttpsIntoTheClear) {
       EXPECT_EQ(response->body, *c.body);
     } else {
       EXPECT_EQ(c.to->requests().size(), before);
+    }
+  }
+}
+
+// http -> https -> the end: once a hop was under TLS, the end may not be in the clear, whatever
+// the method and the redirect code; the plain server then gets no request at all.
+TEST_F(HttpClientTest, NoHopAfterHttpsGoesBackIntoTheClear) {
+  tlsServer->serve("/chain-end", {200, "text/plain", "over tls", {}});
+  plainServer->serve("/chain-end", {200, "text/plain", "in the clear", {}});
+  struct Case {
+    std::string method;
+    int status;
+    SandboxServer* end;
+    std::optional<std::string> body;
+  };
+  std::vector<Case> cases;
+  for (const char* method : {"GET", "POST"}) {
+    for (int status : {301, 302, 303, 307, 308}) {
+      cases.push_back({method, status, plainServer, std::nullopt});
+      cases.push_back({method, status, tlsServer, "over tls"});
+    }
+  }
+  for (const auto& c : cases) {
+    std::string path = "/chain-" + c.method + "-" + std::to_string(c.status);
+    std::string start = plainServer->baseUrl() + path + "-1";
+    std::string middle = tlsServer->baseUrl() + path + "-2";
+    std::string end = c.end->baseUrl() + "/chain-end";
+    SCOPED_TRACE(c.method + " " + std::to_string(c.status) + " " + start + " -> " + middle +
+                 " -> " + end);
+    plainServer->serve(path + "-1", {c.status, "text/plain", "jump", {{"Location", middle}}});
+    tlsServer->serve(path + "-2", {c.status, "text/plain", "jump", {{"Location", end}}});
+    size_t middleBefore = requestsTo(*tlsServer, path + "-2");
+    size_t endBefore = requestsTo(*c.end, "/chain-end");
+    std::string body = c.method == "POST" ? "<xml/>" : "";
+    process.clearCaptured();
+    auto response = sendSynchronousRequest(requestTo(start, c.method, body));
+    ASSERT_EQ(response.has_value(), c.body.has_value());
+    EXPECT_EQ(requestsTo(*tlsServer, path + "-2"), middleBefore + 1);
+    auto lines = process.traced("http");
+    ASSERT_EQ(lines.size(), 1u);
+    if (response) {
+      EXPECT_EQ(response->body, *c.body);
+    } else {
+      EXPECT_EQ(requestsTo(*c.end, "/chain-end"), endBefore);
+      EXPECT_EQ(lines[0], c.method + " " + start + " (" + std::to_string(body.size()) +
+                              " bytes) -> no answer: refused a redirect from https back to http");
     }
   }
 }
