@@ -165,8 +165,8 @@ std::string partOf(CURLU* url, CURLUPart which) {
   return value;
 }
 
-// The URL as the trace may show it: no user, password or fragment, and of the query only the
-// names, since values may carry tokens.
+// The URL as the trace may show it: no user, password or fragment, and each query value shown
+// as "<hidden>", since values may carry tokens; a query item without "=" stays as written.
 std::string traceableUrl(CURLU* url) {
   std::string text = partOf(url, CURLUPART_SCHEME) + "://" + partOf(url, CURLUPART_HOST);
   std::string port = partOf(url, CURLUPART_PORT);
@@ -179,10 +179,11 @@ std::string traceableUrl(CURLU* url) {
   while (start <= query.size()) {
     size_t end = std::min(query.find('&', start), query.size());
     std::string_view item(query.data() + start, end - start);
-    std::string_view name = item.substr(0, item.find('='));
-    if (!name.empty()) {
+    if (!item.empty()) {
+      size_t equals = item.find('=');
       text += separator;
-      text += name;
+      text += item.substr(0, equals);
+      if (equals != std::string_view::npos) text += "=<hidden>";
       separator = '&';
     }
     start = end + 1;

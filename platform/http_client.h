@@ -7,8 +7,9 @@
 // time-out interval is: a request ends when no byte has moved for that long (connecting
 // included), however long a steadily arriving answer takes; without one the platform default of
 // 60 seconds applies. Each request leaves one trace line ("http"): method, URL without user,
-// password, fragment or query values, sizes and status, or why no answer came. Never a header
-// or a body.
+// password or fragment and with each query value shown as "<hidden>"
+// ("?code=<hidden>&state=<hidden>"), sizes and status, or why no answer came. Never a header or
+// a body.
 #pragma once
 
 #include <chrono>

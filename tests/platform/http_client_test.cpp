@@ -376,10 +376,17 @@ TEST_F(HttpClientTest, TracesEachRequestWithoutSecrets) {
   post.headers = {{"Authorization", "Bearer TOKEN"}};
   const Case cases[] = {
       {requestTo(base + "/traced"), "GET " + base + "/traced (0 bytes) -> 200 (5 bytes)"},
-      {post, "POST " + base + "/traced?sign&key&plain (3 bytes) -> 200 (5 bytes)"},
+      {post,
+       "POST " + base + "/traced?sign=<hidden>&key=<hidden>&plain (3 bytes) -> 200 (5 bytes)"},
       {requestTo(withUser), "GET " + base + "/traced (0 bytes) -> 200 (5 bytes)"},
       {requestTo("ftp://127.0.0.1/x?token=SECRET"),
-       "GET ftp://127.0.0.1/x?token (0 bytes) -> not sent: only http and https are spoken"},
+       "GET ftp://127.0.0.1/x?token=<hidden> (0 bytes) -> not sent: only http and https are "
+       "spoken"},
+      {requestTo(base + "/traced?code=C0DE&state=ST8"),
+       "GET " + base + "/traced?code=<hidden>&state=<hidden> (0 bytes) -> 200 (5 bytes)"},
+      {requestTo(base + "/traced?empty=&&flag&=K2&pair=a=b"),
+       "GET " + base +
+           "/traced?empty=<hidden>&flag&=<hidden>&pair=<hidden> (0 bytes) -> 200 (5 bytes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request.url);
@@ -388,7 +395,8 @@ TEST_F(HttpClientTest, TracesEachRequestWithoutSecrets) {
     auto lines = process.traced("http");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], c.line);
-    for (const char* secret : {"SECRET", "K2", "hunter2", "TOKEN", "frag", "abc", "12345"}) {
+    for (const char* secret :
+         {"SECRET", "K2", "hunter2", "TOKEN", "frag", "abc", "12345", "C0DE", "ST8", "a=b"}) {
       EXPECT_EQ(lines[0].find(secret), std::string::npos) << secret;
     }
   }
