@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "clients/wechat_library.h"
 #include "platform/application.h"
@@ -120,7 +121,7 @@ void ShareLibrary::chooseImage(const std::string& target) {
         platform::ImageRef image;
         if (auto content = platform::loadUrlContent(url)) {
           try {
-            image = platform::imageWithData(*content);
+            image = platform::imageWithData(std::move(*content));
           } catch (const platform::PlatformException&) {
             image = nullptr;  // unreadable: the passed image stands in
           }

@@ -32,12 +32,16 @@ void initCurlOnce() {
 // Beyond this an answer is refused rather than allowed to take all memory.
 constexpr size_t kLargestBody = 256u * 1024 * 1024;
 
-// What one transfer has received and when it last moved a byte either way.
+// What one transfer has received and when it last moved a byte either way, and whether any of
+// its hops so far went over https.
 struct Transfer {
+  CURL* handle = nullptr;
   std::string body;
   Clock::time_point lastActivity = Clock::now();
   curl_off_t downloaded = 0;
   curl_off_t uploaded = 0;
+  bool wasUnderTls = false;
+  bool refusedTheClear = false;
 };
 
 // The callbacks run inside curl's C code, so nothing may escape them.
@@ -92,6 +96,39 @@ bool hasHeader(const HttpRequest& request, std::string_view name) {
   return false;
 }
 
+bool holdsNul(const HttpRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool hasScheme(std::string_view url, std::string_view scheme) {
+  return url.size() > scheme.size() + 3 &&
+         equalsIgnoringCase(url.substr(0, scheme.size()), scheme) &&
+         url.substr(scheme.size(), 3) == "://";
+}
+
+// Runs before each hop's request is sent, redirects included: once one hop was https, a later
+// one over http is stopped before a byte of it goes out.
+int checkHop(void* target, char*, char*, int, int) {
+  auto* transfer = static_cast<Transfer*>(target);
+  char* url = nullptr;
+  if (curl_easy_getinfo(transfer->handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
+      url == nullptr) {
+    return CURL_PREREQFUNC_ABORT;
+  }
+  if (hasScheme(url, "https")) {
+    transfer->wasUnderTls = true;
+  } else if (transfer->wasUnderTls) {
+    transfer->refusedTheClear = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
 // Header texts for curl. A value-less header is written "Name;" so that curl sends it empty
 // instead of reading "Name:" as "remove this header".
 std::optional<HeaderList> buildHeaders(const HttpRequest& request) {
@@ -128,8 +165,8 @@ std::string partOf(CURLU* url, CURLUPart which) {
   return value;
 }
 
-// The URL as the trace may show it: no user, password or fragment, and of the query only the
-// names, since values may carry tokens.
+// The URL as the trace may show it: no user, password or fragment, and each query value shown
+// as "<hidden>", since values may carry tokens; a query item without "=" stays as written.
 std::string traceableUrl(CURLU* url) {
   std::string text = partOf(url, CURLUPART_SCHEME) + "://" + partOf(url, CURLUPART_HOST);
   std::string port = partOf(url, CURLUPART_PORT);
@@ -142,10 +179,11 @@ std::string traceableUrl(CURLU* url) {
   while (start <= query.size()) {
     size_t end = std::min(query.find('&', start), query.size());
     std::string_view item(query.data() + start, end - start);
-    std::string_view name = item.substr(0, item.find('='));
-    if (!name.empty()) {
+    if (!item.empty()) {
+      size_t equals = item.find('=');
       text += separator;
-      text += name;
+      text += item.substr(0, equals);
+      if (equals != std::string_view::npos) text += "=<hidden>";
       separator = '&';
     }
     start = end + 1;
@@ -241,6 +279,11 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
     traceRequest(request, shownUrl, "not sent: no method");
     return std::nullopt;
   }
+  // A header line is a C string to curl: it would be cut at the U+0000, or dropped.
+  if (holdsNul(request)) {
+    traceRequest(request, shownUrl, "not sent: a header holds U+0000");
+    return std::nullopt;
+  }
   auto headers = buildHeaders(request);
   if (!headers) {
     traceRequest(request, shownUrl, "not sent: a header would break the header lines");
@@ -258,7 +301,10 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
   if (timeout <= std::chrono::milliseconds::zero()) timeout = kDefaultHttpTimeout;
 
   Transfer transfer;
-  // Once a request is under TLS, no redirect may take it back into the clear.
+  transfer.handle = handle;
+  // Once a hop of a request is under TLS, no later hop may be in the clear: a request that
+  // starts over https follows no redirect to http at all, and checkHop stops a chain that
+  // started over http once it has reached https.
   const char* redirectSchemes = scheme == "https" ? "https" : "http,https";
   bool ok = curl_easy_setopt(handle, CURLOPT_CURLU, url.get()) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
@@ -282,7 +328,9 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
             curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &noteProgress) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
-            curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+            curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &checkHop) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer) == CURLE_OK;
 
   if (ok && request.method == "HEAD") {
     ok = curl_easy_setopt(handle, CURLOPT_NOBODY, 1L) == CURLE_OK;
@@ -304,7 +352,9 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
   transfer.lastActivity = Clock::now();
   CURLcode result = perform(handle, transfer, timeout);
   if (result != CURLE_OK) {
-    traceRequest(request, shownUrl, whyNoAnswer(result, timeout));
+    traceRequest(request, shownUrl,
+                 transfer.refusedTheClear ? "no answer: refused a redirect from https back to http"
+                                          : whyNoAnswer(result, timeout));
     return std::nullopt;
   }
 

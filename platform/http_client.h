@@ -1,12 +1,15 @@
 // Synchronous HTTP and HTTPS over libcurl, callable from any thread.
 //
-// Only http and https are spoken; a request that starts over https is never redirected to
-// anything but https. Certificates are always verified, against the process's shared trust
-// store (trusted_certificates.h). The time-out is an idle limit, as the platform's time-out
-// interval is: a request ends when no byte has moved for that long (connecting included), however
-// long a steadily arriving answer takes; without one the platform default of 60 seconds
-// applies. Each request leaves one trace line ("http"): method, URL without user, password,
-// fragment or query values, sizes and status, or why no answer came. Never a header or a body.
+// Only http and https are spoken, redirects followed; once any hop of a request was https, no
+// later hop may be http, whatever the method and the redirect code: the request ends with no
+// answer before the plain hop is sent. Certificates are always verified, against the process's
+// shared trust store (trusted_certificates.h). The time-out is an idle limit, as the platform's
+// time-out interval is: a request ends when no byte has moved for that long (connecting
+// included), however long a steadily arriving answer takes; without one the platform default of
+// 60 seconds applies. Each request leaves one trace line ("http"): method, URL without user,
+// password or fragment and with each query value shown as "<hidden>"
+// ("?code=<hidden>&state=<hidden>"), sizes and status, or why no answer came. Never a header or
+// a body.
 #pragma once
 
 #include <chrono>
@@ -36,8 +39,9 @@ struct HttpResponse {
 inline constexpr std::chrono::milliseconds kDefaultHttpTimeout{60'000};
 
 // The answer, whatever its status; none when no answer arrived (no connection, TLS failure,
-// time-out, a URL that does not parse or holds U+0000, a scheme other than http or https, a
-// redirect the request may not follow).
+// time-out, a URL that does not parse or holds U+0000, a header whose name or value holds CR, LF
+// or U+0000 or whose name is empty or holds ":", a scheme other than http or https, a redirect
+// the request may not follow).
 std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request);
 
 // The body of a 2xx answer to a GET with the default time-out; none otherwise.

@@ -32,13 +32,11 @@ ImageRef decode(std::string bytes) {
       static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height) > kMaxImagePixels) {
     return nullptr;
   }
-  std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> decoded(
+  Image::PixelBuffer pixels(
       stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                             static_cast<int>(bytes.size()), &width, &height, &channels, 4),
       &stbi_image_free);
-  if (!decoded) return nullptr;
-  std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  std::vector<std::uint8_t> pixels(decoded.get(), decoded.get() + size);
+  if (!pixels) return nullptr;
   return std::make_shared<const Image>(width, height, std::move(pixels), std::move(bytes));
 }
 
@@ -53,17 +51,17 @@ std::optional<std::filesystem::path> fileInBundle(const std::filesystem::path& r
 
 }  // namespace
 
-Image::Image(int width, int height, std::vector<std::uint8_t> pixels, std::string encodedData)
+Image::Image(int width, int height, PixelBuffer pixels, std::string encodedData)
     : width_(width),
       height_(height),
       pixels_(std::move(pixels)),
       encodedData_(std::move(encodedData)) {}
 
-ImageRef imageWithData(std::string_view bytes) {
+ImageRef imageWithData(std::string bytes) {
   if (Process::current().shared<DecoderSwitch>().raises.load()) {
     throw PlatformException("the image decoder raised");
   }
-  return decode(std::string(bytes));
+  return decode(std::move(bytes));
 }
 
 ImageRef imageWithContentsOfFile(const std::filesystem::path& path) {

@@ -10,9 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -20,19 +19,26 @@ inline constexpr std::int64_t kMaxImagePixels = 100'000'000;
 
 class Image {
  public:
-  Image(int width, int height, std::vector<std::uint8_t> pixels, std::string encodedData);
+  // The decoder's own buffer of width * height * 4 bytes, freed by its own free function, so
+  // that the pixels are never copied.
+  using PixelBuffer = std::unique_ptr<std::uint8_t[], void (*)(void*)>;
+
+  Image(int width, int height, PixelBuffer pixels, std::string encodedData);
 
   int width() const { return width_; }
   int height() const { return height_; }
   // Row after row, top first, four bytes (red, green, blue, alpha) per pixel.
-  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  std::span<const std::uint8_t> pixels() const {
+    return {pixels_.get(),
+            static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4};
+  }
   // The bytes the image was decoded from.
   const std::string& encodedData() const { return encodedData_; }
 
  private:
   int width_;
   int height_;
-  std::vector<std::uint8_t> pixels_;
+  PixelBuffer pixels_;
   std::string encodedData_;
 };
 
@@ -40,8 +46,9 @@ using ImageRef = std::shared_ptr<const Image>;
 
 // None when the file cannot be read or holds no image.
 ImageRef imageWithContentsOfFile(const std::filesystem::path& path);
-// None when the bytes are no image. Raises PlatformException while the decoder is told to.
-ImageRef imageWithData(std::string_view bytes);
+// None when the bytes are no image. Raises PlatformException while the decoder is told to. The
+// image keeps `bytes`: pass them with std::move when they are not needed after.
+ImageRef imageWithData(std::string bytes);
 // The bundle's image of that name ("logo.png", or "logo" for "logo.png"); none for the empty
 // name, a name the bundle does not hold, and a name that leads out of the bundle folder.
 ImageRef imageNamed(const std::string& name);

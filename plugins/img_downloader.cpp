@@ -48,7 +48,7 @@ void CDVImgDownloader::downloadWithUrl(const bridge::PluginCommand& command) {
   if (!content || content->empty()) return;
 
   try {
-    platform::ImageRef image = platform::imageWithData(*content);
+    platform::ImageRef image = platform::imageWithData(std::move(*content));
     auto self = std::static_pointer_cast<CDVImgDownloader>(shared_from_this());
     platform::writeImageToSavedPhotosAlbum(image, completionOn(self));
     pluginHost().sendResult(PluginResult::ok("success"), command.callbackId);

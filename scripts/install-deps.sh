@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libssl-dev libcurl4-openssl-dev libcpp-httplib-dev libpcre2-dev duktape-dev libexpat1-dev
-  libstb-dev nlohmann-json3-dev uuid-dev libgumbo-dev liburiparser-dev libgtest-dev
+  libstb-dev nlohmann-json3-dev uuid-dev libgumbo-dev liburiparser-dev zlib1g-dev libgtest-dev
   libbenchmark-dev
 )
 missing=()

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,12 @@ class HttpClientTest : public ::testing::Test {
     if (it == requests.rend()) return headers;
     for (const auto& [name, value] : it->headers) headers[name] = value;
     return headers;
+  }
+
+  static size_t requestsTo(const SandboxServer& server, const std::string& path) {
+    auto requests = server.requests();
+    return static_cast<size_t>(std::count_if(requests.begin(), requests.end(),
+                                             [&](const auto& r) { return r.path == path; }));
   }
 
   static SandboxServer* tlsServer;
@@ -157,20 +164,41 @@ TEST_F(HttpClientTest, PostWithoutContentTypeSendsNone) {
   EXPECT_EQ(headers.count("Expect"), 0u);
 }
 
-TEST_F(HttpClientTest, RefusesHeadersThatWouldAddLines) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"X-Note", "a\r\nX-Injected: 1"},
-      {"X-Note\r\nX-Injected", "1"},
-      {"X:Note", "1"},
-      {"", "1"},
+TEST_F(HttpClientTest, RefusesHeadersThatWouldAddLinesOrBeCut) {
+  using namespace std::string_literals;
+  const std::string breaks = "not sent: a header would break the header lines";
+  const std::string nul = "not sent: a header holds U+0000";
+  struct Case {
+    std::string name;
+    std::string value;
+    std::string outcome;
   };
-  for (const auto& header : cases) {
-    SCOPED_TRACE(header.first + " / " + header.second);
+  const Case cases[] = {
+      {"X-Note", "a\r\nX-Injected: 1", breaks},
+      {"X-Note\r\nX-Injected", "1", breaks},
+      {"X:Note", "1", breaks},
+      {"", "1", breaks},
+      {"X-Note", "a\nX-Injected: 1", breaks},
+      {"X-Note", "a\rX-Injected: 1", breaks},
+      {"X-Note\nX-Injected", "1", breaks},
+      {"X-Note\rX-Injected", "1", breaks},
+      {"Content-Type", "text/xml\0; charset=evil"s, nul},
+      {"X-A\0B"s, "1", nul},
+      {"X-Note", "\0"s, nul},
+  };
+  tlsServer->serve("/never", {200, "text/plain", "sent", {}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name) + " / " + testing::PrintToString(c.value));
     HttpRequest request = requestTo(tlsServer->baseUrl() + "/never");
-    request.headers = {header};
+    request.headers = {{"Accept", "text/plain"}, {c.name, c.value}};
+    size_t before = tlsServer->requests().size();
+    process.clearCaptured();
     EXPECT_FALSE(sendSynchronousRequest(request));
+    EXPECT_EQ(tlsServer->requests().size(), before);
+    auto lines = process.traced("http");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "GET " + tlsServer->baseUrl() + "/never (0 bytes) -> " + c.outcome);
   }
-  EXPECT_TRUE(headersOfLast("/never").empty());
 }
 
 TEST_F(HttpClientTest, FollowsRedirectsOnlyToHttpAndHttps) {
@@ -227,6 +255,52 @@ TEST_F(HttpClientTest, NeverRedirectsFromHttpsIntoTheClear) {
       EXPECT_EQ(response->body, *c.body);
     } else {
       EXPECT_EQ(c.to->requests().size(), before);
+    }
+  }
+}
+
+// http -> https -> the end: once a hop was under TLS, the end may not be in the clear, whatever
+// the method and the redirect code; the plain server then gets no request at all.
+TEST_F(HttpClientTest, NoHopAfterHttpsGoesBackIntoTheClear) {
+  tlsServer->serve("/chain-end", {200, "text/plain", "over tls", {}});
+  plainServer->serve("/chain-end", {200, "text/plain", "in the clear", {}});
+  struct Case {
+    std::string method;
+    int status;
+    SandboxServer* end;
+    std::optional<std::string> body;
+  };
+  std::vector<Case> cases;
+  for (const char* method : {"GET", "POST"}) {
+    for (int status : {301, 302, 303, 307, 308}) {
+      cases.push_back({method, status, plainServer, std::nullopt});
+      cases.push_back({method, status, tlsServer, "over tls"});
+    }
+  }
+  for (const auto& c : cases) {
+    std::string path = "/chain-" + c.method + "-" + std::to_string(c.status);
+    std::string start = plainServer->baseUrl() + path + "-1";
+    std::string middle = tlsServer->baseUrl() + path + "-2";
+    std::string end = c.end->baseUrl() + "/chain-end";
+    SCOPED_TRACE(c.method + " " + std::to_string(c.status) + " " + start + " -> " + middle +
+                 " -> " + end);
+    plainServer->serve(path + "-1", {c.status, "text/plain", "jump", {{"Location", middle}}});
+    tlsServer->serve(path + "-2", {c.status, "text/plain", "jump", {{"Location", end}}});
+    size_t middleBefore = requestsTo(*tlsServer, path + "-2");
+    size_t endBefore = requestsTo(*c.end, "/chain-end");
+    std::string body = c.method == "POST" ? "<xml/>" : "";
+    process.clearCaptured();
+    auto response = sendSynchronousRequest(requestTo(start, c.method, body));
+    ASSERT_EQ(response.has_value(), c.body.has_value());
+    EXPECT_EQ(requestsTo(*tlsServer, path + "-2"), middleBefore + 1);
+    auto lines = process.traced("http");
+    ASSERT_EQ(lines.size(), 1u);
+    if (response) {
+      EXPECT_EQ(response->body, *c.body);
+    } else {
+      EXPECT_EQ(requestsTo(*c.end, "/chain-end"), endBefore);
+      EXPECT_EQ(lines[0], c.method + " " + start + " (" + std::to_string(body.size()) +
+                              " bytes) -> no answer: refused a redirect from https back to http");
     }
   }
 }
@@ -302,10 +376,17 @@ TEST_F(HttpClientTest, TracesEachRequestWithoutSecrets) {
   post.headers = {{"Authorization", "Bearer TOKEN"}};
   const Case cases[] = {
       {requestTo(base + "/traced"), "GET " + base + "/traced (0 bytes) -> 200 (5 bytes)"},
-      {post, "POST " + base + "/traced?sign&key&plain (3 bytes) -> 200 (5 bytes)"},
+      {post,
+       "POST " + base + "/traced?sign=<hidden>&key=<hidden>&plain (3 bytes) -> 200 (5 bytes)"},
       {requestTo(withUser), "GET " + base + "/traced (0 bytes) -> 200 (5 bytes)"},
       {requestTo("ftp://127.0.0.1/x?token=SECRET"),
-       "GET ftp://127.0.0.1/x?token (0 bytes) -> not sent: only http and https are spoken"},
+       "GET ftp://127.0.0.1/x?token=<hidden> (0 bytes) -> not sent: only http and https are "
+       "spoken"},
+      {requestTo(base + "/traced?code=C0DE&state=ST8"),
+       "GET " + base + "/traced?code=<hidden>&state=<hidden> (0 bytes) -> 200 (5 bytes)"},
+      {requestTo(base + "/traced?empty=&&flag&=K2&pair=a=b"),
+       "GET " + base +
+           "/traced?empty=<hidden>&flag&=<hidden>&pair=<hidden> (0 bytes) -> 200 (5 bytes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request.url);
@@ -314,7 +395,8 @@ TEST_F(HttpClientTest, TracesEachRequestWithoutSecrets) {
     auto lines = process.traced("http");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], c.line);
-    for (const char* secret : {"SECRET", "K2", "hunter2", "TOKEN", "frag", "abc", "12345"}) {
+    for (const char* secret :
+         {"SECRET", "K2", "hunter2", "TOKEN", "frag", "abc", "12345", "C0DE", "ST8", "a=b"}) {
       EXPECT_EQ(lines[0].find(secret), std::string::npos) << secret;
     }
   }

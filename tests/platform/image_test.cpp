@@ -2,6 +2,7 @@
 #include "platform/image.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,15 +14,22 @@
 
 #include "platform/file_io.h"
 #include "platform/platform_exception.h"
+#include "tests/platform/fixtures/blank_png.h"
 #include "tests/platform/fixtures/encoded_images.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/test_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::blankGreyPng;
 using testing_support::encodeJpeg;
 using testing_support::encodePng;
 using testing_support::TestProcess;
+
+std::vector<std::uint8_t> pixelsOf(const platform::Image& image) {
+  return {image.pixels().begin(), image.pixels().end()};
+}
 
 TEST(ImageDecoding, PngKeepsSizePixelsAndEncodedBytes) {
   TestProcess process;
@@ -30,7 +38,7 @@ TEST(ImageDecoding, PngKeepsSizePixelsAndEncodedBytes) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width(), 3);
   EXPECT_EQ(image->height(), 2);
-  EXPECT_EQ(image->pixels(), testing_support::patternPixels(3, 2));
+  EXPECT_EQ(pixelsOf(*image), testing_support::patternPixels(3, 2));
   EXPECT_EQ(image->encodedData(), png);
 }
 
@@ -94,52 +102,28 @@ TEST(ImageDecoding, DecoderCanBeToldToRaise) {
   EXPECT_TRUE(platform::imageWithData(png));
 }
 
-void appendBigEndian(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xff);
-}
-
-// A black one-bit grey PNG of any size whose pixel data is stored uncompressed, so that the
-// header can claim a size that is costly to decode from a few megabytes. The decoder skips
-// chunk check sums, so they are left zero.
-std::string blackPng(std::uint32_t width, std::uint32_t height) {
-  const std::size_t rowBytes = 1 + (width + 7) / 8;  // filter byte, then the bits
-  const std::string raw(rowBytes * height, '\0');
-  std::string zlib = "\x78\x01";
-  for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    std::size_t size = std::min<std::size_t>(65535, raw.size() - at);
-    zlib += static_cast<char>(at + size >= raw.size() ? 1 : 0);  // last block, stored
-    zlib += static_cast<char>(size & 0xff);
-    zlib += static_cast<char>(size >> 8);
-    zlib += static_cast<char>(~size & 0xff);
-    zlib += static_cast<char>((~size >> 8) & 0xff);
-    zlib.append(raw, at, size);
-  }
-  // Adler-32 of all zero bytes: the sum stays 1, the sum of sums grows by one per byte.
-  appendBigEndian(zlib, static_cast<std::uint32_t>((raw.size() % 65521) << 16 | 1));
-
-  std::string png = "\x89PNG\r\n\x1a\n";
-  auto chunk = [&png](const char* type, const std::string& data) {
-    appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
-    png += type;
-    png += data;
-    appendBigEndian(png, 0);
-  };
-  std::string header;
-  appendBigEndian(header, width);
-  appendBigEndian(header, height);
-  header += std::string("\x01\x00\x00\x00\x00", 5);  // depth 1, grey, no interlace
-  chunk("IHDR", header);
-  chunk("IDAT", zlib);
-  chunk("IEND", "");
-  return png;
-}
-
-// The PNG with the size in its header changed and its data left as it was.
-std::string claimingSize(std::string png, std::uint32_t width, std::uint32_t height) {
-  std::string size;
-  appendBigEndian(size, width);
-  appendBigEndian(size, height);
-  return png.replace(16, 8, size);
+// The image keeps the decoder's own pixel buffer: at its peak a decode takes no more memory
+// than the bare decoder does, where a copy of the pixels would add their whole size.
+TEST(ImageDecoding, PeakMemoryIsTheDecodersOwn) {
+  TestProcess process;
+  const std::uint32_t side = 3'000;
+  const std::string png = blankGreyPng(side, side, 8);
+  auto ours = testing_support::peakGrowthKib([&] {
+    auto image = platform::imageWithData(png);
+    return image && image->width() == static_cast<int>(side);
+  });
+  auto bare = testing_support::peakGrowthKib([&] {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                              static_cast<int>(png.size()), &width, &height, &channels, 4);
+    stbi_image_free(pixels);
+    return pixels != nullptr;
+  });
+  ASSERT_TRUE(ours);
+  ASSERT_TRUE(bare);
+  const long pixelKib = static_cast<long>(side) * side * 4 / 1024;
+  EXPECT_LT(*ours, *bare + pixelKib / 4) << "bare decoder: " << *bare << " KiB";
 }
 
 TEST(ImageDecoding, ImagesAboveTheSizeLimitAreRefusedBeforeDecoding) {
@@ -150,21 +134,23 @@ TEST(ImageDecoding, ImagesAboveTheSizeLimitAreRefusedBeforeDecoding) {
     bool decodes;
   };
   const Case cases[] = {
-      {"small crafted PNG", blackPng(300, 200), true},
-      {"one row over 100 megapixels", blackPng(10'000, 10'001), false},
-      {"small PNG claiming 20000 x 20000", claimingSize(blackPng(8, 8), 20'000, 20'000), false},
-      {"grey map header claiming 40000 x 40000", "P5\n40000 40000\n255\n", false},
+      {"small crafted PNG", blankGreyPng(300, 200, 1), true},
+      // Each of these is complete and would decode: only the bound refuses it.
+      {"PNG one row over 100 megapixels", blankGreyPng(10'000, 10'001, 1), false},
+      {"PNG of 20000 x 20000", blankGreyPng(20'000, 20'000, 1), false},
+      {"grey map one row over 100 megapixels, every pixel byte present",
+       "P5\n10000 10001\n255\n" + std::string(10'000u * 10'001u, '\0'), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto image = platform::imageWithData(c.bytes);
     EXPECT_EQ(image != nullptr, c.decodes);
-    if (image) {
+    if (image && c.decodes) {
       EXPECT_EQ(image->width(), 300);
       EXPECT_EQ(image->height(), 200);
       std::vector<std::uint8_t> black(300u * 200u * 4u, 0);
       for (std::size_t alpha = 3; alpha < black.size(); alpha += 4) black[alpha] = 255;
-      EXPECT_EQ(image->pixels(), black);
+      EXPECT_EQ(pixelsOf(*image), black);
     }
   }
 }
