@@ -61,6 +61,11 @@ std::optional<std::vector<std::string_view>> printedFor(
   return printed;
 }
 
+// An expect prints nothing of its own, so a mark below it speaks of the command above it.
+bool isExpectLine(std::string_view line) {
+  return line == "expect" || line.starts_with("expect ");
+}
+
 bool meets(std::string_view line, std::string_view text) {
   if (text.ends_with(kPrefixEnd)) {
     return line.starts_with(text.substr(0, text.size() - kPrefixEnd.size()));
@@ -80,7 +85,7 @@ std::vector<TranscriptMark> marksOf(std::string_view script) {
     if (line.empty()) continue;
     if (line.starts_with("#> ") || line.starts_with("#! ")) {
       marks.push_back({number, command, line[1] == '>', std::string(trimmed(line.substr(3)))});
-    } else if (line.front() != '#') {
+    } else if (line.front() != '#' && !isExpectLine(line)) {
       command = number;
     }
   }

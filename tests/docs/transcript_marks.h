@@ -1,6 +1,7 @@
 // Transcript marks: comment lines of a check script that say what the host program's
-// transcript must show, or must not show, under the command line just above them. They check
-// what no `expect` in the page can see, such as what the share sheet was given.
+// transcript must show, or must not show, under the nearest command line above them that is
+// not an `expect`. They check what no `expect` in the page can see, such as what the share
+// sheet was given.
 //
 //   #> TEXT   a line printed for that command is TEXT (leading blanks aside); a TEXT ending
 //             in " …" only has to begin the line
