@@ -2,9 +2,13 @@
 // side calls in a page, found from the code rather than from a list kept beside the reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "container/plugin_registry.h"
 #include "host/app_access.h"
@@ -38,6 +42,61 @@ std::set<std::string> scanSources(std::initializer_list<const char*> folders,
 
 constexpr std::initializer_list<const char*> kSystemFolders = {"container", "shell", "payments",
                                                                "plugins", "push"};
+
+std::filesystem::path checksFolder() {
+  return testing_support::sourceDir() / "docs" / "checks";
+}
+
+// A "##" or "###" section of the reference: its heading and the lines up to the next heading.
+struct Section {
+  std::string heading;
+  std::vector<std::string> lines;
+};
+
+std::vector<Section> sectionsOf(const std::string& text) {
+  std::vector<Section> sections;
+  bool inCode = false;
+  bool inSection = false;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("```")) inCode = !inCode;
+    if (!inCode && line.starts_with("#")) {
+      inSection = line.starts_with("## ") || line.starts_with("### ");
+      if (inSection) sections.push_back({line, {}});
+      continue;
+    }
+    if (inSection) sections.back().lines.push_back(line);
+  }
+  return sections;
+}
+
+bool hasText(const Section& section) {
+  return std::any_of(section.lines.begin(), section.lines.end(), [](const std::string& line) {
+    return line.find_first_not_of(" \t") != std::string::npos;
+  });
+}
+
+// The scripts a section names in its "Checked by" lines; a malformed line names "".
+std::vector<std::string> checkScriptsOf(const Section& section) {
+  static const std::regex checkLine(
+      R"(^Checked by \[`docs/checks/([a-z0-9_]+\.hostscript)`\]\(checks/([a-z0-9_]+\.hostscript)\)\.$)");
+  std::vector<std::string> scripts;
+  for (const auto& line : section.lines) {
+    if (!line.starts_with("Checked by")) continue;
+    std::smatch match;
+    bool wellFormed = std::regex_match(line, match, checkLine) && match[1] == match[2];
+    scripts.push_back(wellFormed ? match[1].str() : std::string());
+  }
+  return scripts;
+}
+
+std::set<std::string> filesIn(const std::filesystem::path& folder, const std::string& extension) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == extension) names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 TEST(PageApiReferenceTest, NamesEveryActionOfEveryMappedPlugin) {
   testing_support::TestProcess app;
@@ -92,6 +151,38 @@ TEST(PageApiReferenceTest, NamesEveryDeploymentSetting) {
   for (const auto& key : keys) {
     SCOPED_TRACE(key);
     EXPECT_NE(docs.find("`" + key + "`"), std::string::npos);
+  }
+}
+
+// What a section says a page gets is shown by running it: each section with text of its own
+// names the one script that checks it, and every script is named.
+TEST(PageApiReferenceTest, EverySectionNamesTheScriptThatChecksIt) {
+  auto sections = sectionsOf(reference());
+  ASSERT_GE(sections.size(), 10u);
+  auto scripts = filesIn(checksFolder(), ".hostscript");
+  std::set<std::string> named;
+  for (const auto& section : sections) {
+    SCOPED_TRACE(section.heading);
+    if (!hasText(section)) continue;
+    auto checks = checkScriptsOf(section);
+    const char* form = "Checked by [`docs/checks/x.hostscript`](checks/x.hostscript).";
+    ASSERT_EQ(checks.size(), 1u) << "a section names its script once, as " << form;
+    ASSERT_FALSE(checks.front().empty()) << "the line must read " << form;
+    EXPECT_TRUE(scripts.contains(checks.front())) << checks.front() << " is not in docs/checks";
+    EXPECT_TRUE(named.insert(checks.front()).second) << checks.front() << " is named twice";
+  }
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script);
+    EXPECT_TRUE(named.contains(script)) << "no section of docs/page-api.md names it";
+  }
+}
+
+TEST(PageApiReferenceTest, EveryCheckBundleBelongsToAScript) {
+  for (const auto& bundle : filesIn(checksFolder(), ".bundle")) {
+    SCOPED_TRACE(bundle);
+    auto stem = bundle.substr(0, bundle.size() - std::string(".bundle").size());
+    EXPECT_TRUE(std::filesystem::exists(checksFolder() / (stem + ".hostscript")));
+    EXPECT_TRUE(std::filesystem::exists(checksFolder() / bundle / "config.json"));
   }
 }
 
