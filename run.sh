@@ -7,6 +7,6 @@ if [ -n "$script" ] && [[ "$script" != /* ]]; then script="$PWD/$script"; fi
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 source scripts/build-config.sh
-configure_normal
-cmake --build build --target kestrane-host
+build_host() { configure_normal && cmake --build build --target kestrane-host; }
+with_build_lock build build_host
 exec ./build/host/kestrane-host --bundle bundle --script "${script:-host/scripts/sample.hostscript}"

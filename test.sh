@@ -10,13 +10,27 @@ jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Builds and tests one folder; sets the globals passed and failed.
-run_build() {
-  local folder=$1 log
-  passed=0
-  failed=0
+# Configures one folder (with the function given), builds it and lists its tests: listing
+# writes the test lists that two test runs at once would otherwise both write.
+prepare_build() {
+  local folder=$1 configure=$2
+  if ! "$configure"; then
+    echo "$folder: the configuration failed"
+    return 1
+  fi
   if ! cmake --build "$folder" -j "$jobs"; then
     echo "$folder: the build failed"
+    return 1
+  fi
+  ctest --test-dir "$folder" -N >/dev/null
+}
+
+# Builds and tests one folder; sets the globals passed and failed.
+run_build() {
+  local folder=$1 configure=$2 log
+  passed=0
+  failed=0
+  if ! with_build_lock "$folder" prepare_build "$folder" "$configure"; then
     failed=1
     return
   fi
@@ -37,10 +51,10 @@ run_build() {
 }
 
 status=0
-if configure_normal; then run_build build; else passed=0 failed=1; fi
+run_build build configure_normal
 normal="normal: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
-if configure_sanitize; then run_build build-sanitize; else passed=0 failed=1; fi
+run_build build-sanitize configure_sanitize
 sanitize="sanitize: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
 

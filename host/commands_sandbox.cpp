@@ -1,8 +1,8 @@
 // Commands that start and steer the local stand-ins of outside services.
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/app_access.h"
@@ -10,15 +10,29 @@
 #include "host/sandbox_access.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
+#include "platform/host_routes.h"
 #include "platform/trusted_certificates.h"
+#include "sandbox/endpoint_address.h"
 #include "shell/deployment_settings.h"
 
 namespace host {
 namespace {
 
+constexpr const char* kLoopback = "127.0.0.1";
+
+// The running sandbox and the route under which the application reaches it, if it needs one.
+struct RunningSandbox {
+  std::unique_ptr<sandbox::SandboxServer> server;
+  std::optional<platform::HostRoute> route;
+};
+
+RunningSandbox& running() {
+  static RunningSandbox slot;
+  return slot;
+}
+
 std::unique_ptr<sandbox::SandboxServer>& sandboxSlot() {
-  static std::unique_ptr<sandbox::SandboxServer> server;
-  return server;
+  return running().server;
 }
 
 const std::map<std::string, sandbox::UnifiedOrderMode>& modes() {
@@ -36,20 +50,32 @@ const std::map<std::string, sandbox::UnifiedOrderMode>& modes() {
   return table;
 }
 
+constexpr int kHttpsPort = 443;
+
 std::optional<std::string> start(const std::string&) {
   if (sandboxSlot()) return std::nullopt;
   const auto& settings = shell::deploymentSettings();
-  // The deployment names the endpoint "127.0.0.1:PORT"; the sandbox takes that port.
-  int port = 0;
-  auto colon = settings.weChatPayHost.rfind(':');
-  if (colon != std::string::npos) port = std::atoi(settings.weChatPayHost.c_str() + colon + 1);
-  sandboxSlot() = sandbox::SandboxServer::start({settings.weChatPayApiKey, true, port});
+  auto address = sandbox::endpointAddressOf(settings.weChatPayHost);
+  if (!address) {
+    return "the sandbox did not start: weChatPayHost '" + settings.weChatPayHost +
+           "' is not a host name with an optional port";
+  }
+  // A named port is the user's to keep: taken, it is an error, never a different port.
+  sandboxSlot() =
+      sandbox::SandboxServer::start({settings.weChatPayApiKey, true, address->port, address->host});
   if (!sandboxSlot()) {
-    // The endpoint never shares a port, so another run holding it is the usual cause.
-    return "the sandbox did not start: port " + std::to_string(port) +
+    if (address->port == 0) return "the sandbox did not start on 127.0.0.1";
+    return "the sandbox did not start: port " + std::to_string(address->port) +
            " is in use or cannot be bound on 127.0.0.1";
   }
-  trustRunningSandbox();
+  // The application connects to the host and port it names; unless that is where the sandbox
+  // listens, the route takes it there, as a hosts-file entry would on a device.
+  int namedPort = address->port == 0 ? kHttpsPort : address->port;
+  int boundPort = sandboxSlot()->port();
+  if (address->host != kLoopback || namedPort != boundPort) {
+    running().route = platform::HostRoute{address->host, namedPort, kLoopback, boundPort};
+  }
+  connectRunningSandbox();
   return std::nullopt;
 }
 
@@ -70,18 +96,22 @@ sandbox::SandboxServer* runningSandbox() {
   return sandboxSlot().get();
 }
 
-void trustRunningSandbox() {
-  if (sandboxSlot()) platform::addTrustedCertificatePem(sandboxSlot()->certificatePem());
+void connectRunningSandbox() {
+  if (!sandboxSlot()) return;
+  platform::addTrustedCertificatePem(sandboxSlot()->certificatePem());
+  if (running().route) platform::addHostRoute(*running().route);
 }
 
 void stopSandbox() {
   sandboxSlot().reset();
+  running().route.reset();
 }
 
 void registerSandboxCommands(CommandRegistry& registry) {
   registry.add("sandbox-start",
                {"sandbox-start",
-                "starts the local unified-order endpoint on the deployment's weChatPayHost port",
+                "starts the local unified-order endpoint on 127.0.0.1: at the port weChatPayHost "
+                "names, else at a free one; the application reaches it under that host",
                 noArgument, start});
   registry.add("sandbox-mode",
                {"sandbox-mode <mode>",

@@ -8,8 +8,9 @@ namespace host {
 
 // The running sandbox, or none.
 sandbox::SandboxServer* runningSandbox();
-// Every new run of the application trusts the running sandbox's certificate.
-void trustRunningSandbox();
+// Every new run of the application trusts the running sandbox's certificate and reaches it
+// under the deployment's host.
+void connectRunningSandbox();
 void stopSandbox();
 
 }  // namespace host

@@ -101,7 +101,7 @@ int runSession(const Options& options, std::vector<ScriptLine> lines,
     processOptions.launchOptions = platform::Json::parse(runRequests().launchOptions);
     platform::Process process(processOptions);
     registerApplicationClasses();
-    trustRunningSandbox();
+    connectRunningSandbox();
 
     auto& loop = process.mainRunLoop();
     loop.post([&] {

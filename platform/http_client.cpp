@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/host_routes.h"
 #include "platform/process.h"
 #include "platform/trace.h"
 #include "platform/trusted_certificates.h"
@@ -291,7 +292,8 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
   }
   Easy easy(curl_easy_init(), &curl_easy_cleanup);
   TrustStore store = trustedCertificateStore();
-  if (!easy || !store) {
+  auto routes = connectToList();
+  if (!easy || !store || !routes) {
     traceRequest(request, shownUrl, "not sent: out of resources");
     return std::nullopt;
   }
@@ -318,6 +320,7 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
             curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, store.get()) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_CONNECT_TO, routes->get()) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                              static_cast<long>(timeout.count())) == CURLE_OK &&

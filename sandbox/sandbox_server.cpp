@@ -118,7 +118,7 @@ std::unique_ptr<SandboxServer> SandboxServer::start(Options options) {
   auto impl = std::make_unique<Impl>();
   impl->options = std::move(options);
   if (impl->options.tls) {
-    impl->identity = makeSelfSignedCertificate();
+    impl->identity = makeSelfSignedCertificate(impl->options.hostName);
     if (!impl->identity) return nullptr;
     impl->server = std::make_unique<httplib::SSLServer>(impl->identity->certificate.get(),
                                                         impl->identity->key.get());

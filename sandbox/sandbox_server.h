@@ -44,10 +44,13 @@ class SandboxServer {
     bool tls = true;
     // The port on 127.0.0.1; 0 for any free one.
     int port = 0;
+    // A host the certificate names besides 127.0.0.1 and localhost, for clients that reach
+    // the server under that name; empty for none.
+    std::string hostName = {};
   };
 
   // Starts listening; none when the certificate or the socket cannot be made, for example
-  // when the port is in use.
+  // when the port is in use or the host name is not a plain one.
   static std::unique_ptr<SandboxServer> start(Options options);
   SandboxServer(const SandboxServer&) = delete;
   SandboxServer& operator=(const SandboxServer&) = delete;

@@ -7,6 +7,8 @@
 #include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
+#include "platform/host_routes.h"
+
 namespace sandbox {
 namespace {
 
@@ -35,9 +37,22 @@ bool setRandomSerial(X509* certificate) {
   return set;
 }
 
+// The certificate's subjectAltName: the loopback always, and the asked-for host.
+std::string alternativeNames(const std::string& hostName) {
+  std::string names = "IP:127.0.0.1,DNS:localhost";
+  if (hostName.empty() || hostName == "127.0.0.1" || hostName == "localhost") return names;
+  // An address is checked against IP entries only, a name against DNS entries only.
+  ASN1_OCTET_STRING* address = a2i_IPADDRESS(hostName.c_str());
+  names += (address != nullptr ? ",IP:" : ",DNS:") + hostName;
+  ASN1_OCTET_STRING_free(address);
+  return names;
+}
+
 }  // namespace
 
-std::optional<SelfSignedCertificate> makeSelfSignedCertificate() {
+std::optional<SelfSignedCertificate> makeSelfSignedCertificate(const std::string& hostName) {
+  // The name goes into OpenSSL's configuration syntax, where a comma would start another entry.
+  if (!hostName.empty() && !platform::isPlainHostName(hostName)) return std::nullopt;
   std::shared_ptr<EVP_PKEY> key(EVP_RSA_gen(kKeyBits), &EVP_PKEY_free);
   std::shared_ptr<X509> certificate(X509_new(), &X509_free);
   if (!key || !certificate) return std::nullopt;
@@ -56,7 +71,7 @@ std::optional<SelfSignedCertificate> makeSelfSignedCertificate() {
       addExtension(cert, NID_basic_constraints, "critical,CA:TRUE") &&
       addExtension(cert, NID_key_usage, "critical,digitalSignature,keyEncipherment,keyCertSign") &&
       addExtension(cert, NID_ext_key_usage, "serverAuth") &&
-      addExtension(cert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") &&
+      addExtension(cert, NID_subject_alt_name, alternativeNames(hostName).c_str()) &&
       addExtension(cert, NID_subject_key_identifier, "hash") &&
       X509_sign(cert, key.get(), EVP_sha256()) > 0;
   if (!ok) return std::nullopt;

@@ -1,5 +1,5 @@
 // A throw-away server identity for the local sandbox: an RSA key and a self-signed
-// certificate for 127.0.0.1 and localhost, made fresh in memory.
+// certificate for 127.0.0.1, localhost and one more host if asked, made fresh in memory.
 #pragma once
 
 #include <openssl/evp.h>
@@ -17,7 +17,9 @@ struct SelfSignedCertificate {
   std::string certificatePem;
 };
 
-// None when OpenSSL fails to make the key or the certificate.
-std::optional<SelfSignedCertificate> makeSelfSignedCertificate();
+// `hostName`, when not empty, is named too: a DNS name, or an IP address text. None when it
+// is not a plain host name (platform::isPlainHostName) or OpenSSL fails to make the key or
+// the certificate.
+std::optional<SelfSignedCertificate> makeSelfSignedCertificate(const std::string& hostName = {});
 
 }  // namespace sandbox

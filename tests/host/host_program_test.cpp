@@ -1,35 +1,15 @@
 // The host program as a user runs it: its usage text, its refusals and its transcript.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
+#include "tests/host/host_run.h"
 #include "tests/support/test_process.h"
 
 namespace {
 
-struct HostRun {
-  int status = -1;
-  std::string output;  // standard output and standard error together
-};
-
-HostRun runHost(const std::string& arguments) {
-  std::string command = std::string(KESTRANE_HOST_PROGRAM) + " " + arguments + " 2>&1";
-  HostRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-    run.output.append(buffer.data(), got);
-  }
-  int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using host_testing::HostRun;
+using host_testing::runHost;
 
 std::string withFixture(const char* name) {
   auto source = testing_support::sourceDir();

@@ -9,8 +9,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/host_routes.h"
 #include "platform/http_client.h"
 #include "platform/trusted_certificates.h"
+#include "sandbox/self_signed_certificate.h"
 #include "sandbox/unified_order.h"
 #include "tests/support/test_process.h"
 
@@ -215,6 +217,61 @@ TEST_F(SandboxServerTest, CertificateNamesTheLoopbackWithAStrongKey) {
   EXPECT_EQ(X509_check_host(cert.get(), "localhost", 0, 0, nullptr), 1);
   EXPECT_GE(EVP_PKEY_get_bits(X509_get0_pubkey(cert.get())), 2048);
   EXPECT_GT(server->port(), 0);
+}
+
+TEST(SandboxByNameTest, ReachedUnderTheNameItsCertificateGivesWithVerificationOn) {
+  testing_support::TestProcess process;
+  auto named = SandboxServer::start({"unused-key", true, 0, "pay.sandbox.test"});
+  auto unnamed = SandboxServer::start({"unused-key", true, 0});
+  ASSERT_TRUE(named && unnamed);
+  for (auto* server : {named.get(), unnamed.get()}) {
+    platform::addTrustedCertificatePem(server->certificatePem());
+    server->serve("/where", {200, "text/plain", "here", {}});
+  }
+  struct Case {
+    std::string host;
+    int port;
+    std::optional<std::string> body;
+  };
+  const Case cases[] = {
+      {"pay.sandbox.test", named->port(), "here"},
+      {"other.sandbox.test", named->port(), std::nullopt},
+      {"pay.sandbox.test", unnamed->port(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host + " to " + std::to_string(c.port));
+    ASSERT_TRUE(platform::addHostRoute({c.host, 443, "127.0.0.1", c.port}));
+    EXPECT_EQ(platform::loadUrlContent("https://" + c.host + "/where"), c.body);
+  }
+}
+
+TEST(SelfSignedCertificateTest, NamesTheAskedHostBesidesTheLoopback) {
+  struct Case {
+    std::string hostName;
+    bool made;
+    bool namesIt;
+  };
+  const Case cases[] = {
+      {"pay.sandbox.test", true, true},
+      {"10.1.2.3", true, true},
+      {"", true, false},
+      {"pay.sandbox.test,DNS:evil.test", false, false},
+      {"pay.sandbox.test\nDNS:evil.test", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hostName);
+    auto identity = sandbox::makeSelfSignedCertificate(c.hostName);
+    ASSERT_EQ(identity.has_value(), c.made);
+    if (!identity) continue;
+    X509* cert = identity->certificate.get();
+    EXPECT_EQ(X509_check_ip_asc(cert, "127.0.0.1", 0), 1);
+    EXPECT_EQ(X509_check_host(cert, "localhost", 0, 0, nullptr), 1);
+    EXPECT_EQ(X509_check_host(cert, "evil.test", 0, 0, nullptr), 0);
+    if (!c.namesIt) continue;
+    int named = X509_check_ip_asc(cert, c.hostName.c_str(), 0) == 1 ||
+                X509_check_host(cert, c.hostName.c_str(), 0, 0, nullptr) == 1;
+    EXPECT_TRUE(named);
+  }
 }
 
 }  // namespace
