@@ -7,7 +7,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <ctime>
 #include <random>
 #include <thread>
 
@@ -300,9 +299,15 @@ TEST_F(WXPayTest, ClientPayRequestIsSignedOverItsFieldsWithSecondsTimestamp) {
   launchAgainstSandbox();
   int uuids = 0;
   wechat::setUuidSourceForTesting([&] { return "uuid-" + std::to_string(++uuids); });
-  auto before = static_cast<std::uint32_t>(std::time(nullptr));
+  // The same clock as the code's: time() reads a coarser one that may lag a moment behind.
+  auto seconds = [] {
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+  };
+  auto before = seconds();
   pay({"K-15", "3.5", "https://notify.test/", "Noodles"});
-  auto after = static_cast<std::uint32_t>(std::time(nullptr));
+  auto after = seconds();
 
   auto& library = clients::WeChatLibrary::shared();
   ASSERT_TRUE(library.lastPayRequest());
