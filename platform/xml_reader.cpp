@@ -63,12 +63,9 @@ struct Session {
   }
 
   // Outside CDATA an ampersand in the input always starts a reference, and Expat reports a
-  // reference's replacement as one piece that starts at it. Text that comes from an internal
-  // entity has no bytes of its own in the input.
-  bool cameFromReference() const {
-    if (XML_GetCurrentByteCount(parser) == 0) return true;
-    return holdsAscii(XML_GetCurrentByteIndex(parser), '&', units);
-  }
+  // reference's replacement, an internal entity's text included, as pieces placed at it.
+  // (Brackets that end the input come with no bytes of their own: they are plain text.)
+  bool cameFromReference() const { return holdsAscii(XML_GetCurrentByteIndex(parser), '&', units); }
 };
 
 Session& sessionOf(void* userData) {

@@ -117,6 +117,7 @@ TEST(XmlReaderTest, DeliversEventsBeforeAnErrorAndReportsIt) {
       {"empty", "", ""},
       {"not XML", "hello", ""},
       {"bad UTF-8", "<a><b>1</b><c>\xB3\xC9</c></a>", "<a><b>[1]</b><c>"},
+      {"text that ends in brackets", "<a>x]]", "<a>[x]]]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
