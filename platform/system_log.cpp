@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <utility>
+
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -34,22 +37,30 @@ std::string logTimestamp() {
 }
 
 namespace {
-// One call, one line: nothing an outside value holds can start a line of its own.
+bool breaksRecords(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+}
+
+// One call, one line: nothing an outside value holds can start a line of its own or pass for
+// an escape; bytes that are not UTF-8 are kept as they are.
 std::string logLineText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char ch : text) {
-    auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x20) {
-      out += ch;
-    } else if (ch == '\n') {
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t start = pos;
+    std::optional<char32_t> cp = nextUtf8(text, pos);
+    if (cp == U'\\') {
+      out += "\\\\";
+    } else if (cp == U'\n') {
       out += "\\n";
-    } else if (ch == '\r') {
+    } else if (cp == U'\r') {
       out += "\\r";
-    } else {
+    } else if (cp && breaksRecords(*cp)) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(*cp));
       out += escaped;
+    } else {
+      out.append(text.substr(start, pos - start));
     }
   }
   return out;

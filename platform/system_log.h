@@ -1,7 +1,8 @@
 // The system log: free text lines without levels, each stamped with the time.
 // Callable from any thread. Lines go to the sink set here (standard error by default).
-// One call is one line: C0 controls inside the text (which may come from outside values) are
-// written escaped, LF as "\n", CR as "\r", the others as "\u00XX"; all else is kept as is.
+// One call is one line that reads back exactly: a backslash is written "\\", LF "\n", CR
+// "\r", the other C0 and the C1 controls "\u00xx", U+2028 and U+2029 "\u2028" and "\u2029"
+// (outside values may hold any of them); all else, bytes that are not UTF-8 included, is kept.
 #pragma once
 
 #include <functional>

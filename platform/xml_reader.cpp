@@ -12,6 +12,9 @@ namespace {
 
 using Parser = std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)>;
 
+// How the input writes an ASCII character: one byte, or one UTF-16 code unit.
+enum class CodeUnits { bytes, utf16LittleEndian, utf16BigEndian };
+
 // One parse: Expat's pieces of character data gathered into the runs the handlers see.
 struct Session {
   const XmlHandlers& handlers;
@@ -19,6 +22,8 @@ struct Session {
   XML_Parser parser = nullptr;
   std::string pending;
   bool inCdata = false;
+  bool unitsKnown = false;
+  CodeUnits units = CodeUnits::bytes;
 
   void deliver(std::string_view text) const {
     if (handlers.charactersFound) handlers.charactersFound(text);
@@ -30,15 +35,37 @@ struct Session {
     pending.clear();
   }
 
-  // Outside CDATA an ampersand in the input always starts a reference, and Expat reports a
-  // reference's replacement as one piece that starts at it. Text that comes from an internal
-  // entity has no bytes of its own in the input.
-  bool cameFromReference() const {
-    if (XML_GetCurrentByteCount(parser) == 0) return true;
-    XML_Index at = XML_GetCurrentByteIndex(parser);
-    return at >= 0 && static_cast<size_t>(at) < document.size() &&
-           document[static_cast<size_t>(at)] == '&';
+  // Whether the input holds that ASCII character at the byte index, in the given code units.
+  bool holdsAscii(XML_Index at, char ascii, CodeUnits form) const {
+    if (at < 0 || static_cast<size_t>(at) >= document.size()) return false;
+    std::string_view rest = document.substr(static_cast<size_t>(at));
+    const char littleEndian[] = {ascii, '\0'};
+    const char bigEndian[] = {'\0', ascii};
+    switch (form) {
+      case CodeUnits::bytes:
+        return rest[0] == ascii;
+      case CodeUnits::utf16LittleEndian:
+        return rest.starts_with(std::string_view(littleEndian, 2));
+      case CodeUnits::utf16BigEndian:
+        return rest.starts_with(std::string_view(bigEndian, 2));
+    }
+    return false;
   }
+
+  // Expat has settled the encoding by the first start tag; its "<" shows the code units.
+  void learnUnits() {
+    if (unitsKnown) return;
+    unitsKnown = true;
+    XML_Index at = XML_GetCurrentByteIndex(parser);
+    for (CodeUnits form : {CodeUnits::utf16LittleEndian, CodeUnits::utf16BigEndian}) {
+      if (holdsAscii(at, '<', form)) units = form;
+    }
+  }
+
+  // Outside CDATA an ampersand in the input always starts a reference, and Expat reports a
+  // reference's replacement, an internal entity's text included, as pieces placed at it.
+  // (Brackets that end the input come with no bytes of their own: they are plain text.)
+  bool cameFromReference() const { return holdsAscii(XML_GetCurrentByteIndex(parser), '&', units); }
 };
 
 Session& sessionOf(void* userData) {
@@ -47,6 +74,7 @@ Session& sessionOf(void* userData) {
 
 void XMLCALL onStart(void* userData, const XML_Char* name, const XML_Char** attributes) {
   Session& session = sessionOf(userData);
+  session.learnUnits();
   session.flush();
   if (!session.handlers.elementStarted) return;
   XmlAttributes list;

@@ -8,7 +8,9 @@
 //   text before and after it are separate runs ("a&amp;b" gives "a", "&", "b");
 // - a CDATA section's content is one run, also when it is empty;
 // - comments and processing instructions end a run and report nothing themselves.
-// Element names are reported as written (no namespace processing); text is UTF-8.
+// The rules hold in each encoding Expat reads (UTF-8, UTF-16 with or without a byte-order
+// mark, ISO-8859-1, US-ASCII). Element names are reported as written (no namespace
+// processing); text is UTF-8.
 #pragma once
 
 #include <functional>

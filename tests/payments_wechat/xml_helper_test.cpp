@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "tests/support/utf16.h"
+
 namespace {
 
 using Entries = std::map<std::string, std::string>;
@@ -41,6 +43,11 @@ TEST(XMLHelperTest, ReadsDocumentsByItsRules) {
       {"empty element with no run before it", "<xml><b></b></xml>", {{"b", ""}, {"xml", ""}}},
       {"empty element on a line of its own", "<xml>\n<a>1</a>\n<b/>\n</xml>", {{"a", "1"}}},
       {"a reference splits the text", "<xml>\n<a>x&amp;y</a>\n</xml>", {{"a", "y"}}},
+      {"a reference splits UTF-16BE text",
+       testing_support::utf16Of("<xml>\n<a>x&amp;y</a>\n</xml>",
+                                testing_support::Utf16Order::bigEndian, true)
+           .value_or(""),
+       {{"a", "y"}}},
       {"a value with line breaks reads whole",
        "<xml>\n<a>one\r\n  two\nthree</a>\n</xml>",
        {{"a", "one\n  two\nthree"}}},

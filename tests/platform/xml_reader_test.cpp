@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/utf16.h"
+
 namespace {
+
+using testing_support::Utf16Order;
 
 // Events written as "<a k=v>", "[text]" and "</a>".
 std::string eventsOf(std::string_view document, bool* wellFormed = nullptr) {
@@ -23,6 +27,29 @@ std::string eventsOf(std::string_view document, bool* wellFormed = nullptr) {
   if (wellFormed) *wellFormed = ok;
   return out;
 }
+
+// A UTF-8 document in each of the forms Expat reads it in; events come out the same in all.
+struct Form {
+  const char* name;
+  std::string (*encode)(const std::string& utf8);
+};
+
+std::string utf16(const std::string& utf8, Utf16Order order, bool byteOrderMark) {
+  auto encoded = testing_support::utf16Of(utf8, order, byteOrderMark);
+  EXPECT_TRUE(encoded.has_value());
+  return encoded.value_or("");
+}
+
+const Form kForms[] = {
+    {"UTF-8", [](const std::string& text) { return text; }},
+    {"UTF-16BE with a byte-order mark",
+     [](const std::string& text) { return utf16(text, Utf16Order::bigEndian, true); }},
+    {"UTF-16BE", [](const std::string& text) { return utf16(text, Utf16Order::bigEndian, false); }},
+    {"UTF-16LE with a byte-order mark",
+     [](const std::string& text) { return utf16(text, Utf16Order::littleEndian, true); }},
+    {"UTF-16LE",
+     [](const std::string& text) { return utf16(text, Utf16Order::littleEndian, false); }},
+};
 
 TEST(XmlReaderTest, ReportsTextBetweenMarkupAsOneRun) {
   struct Case {
@@ -47,12 +74,18 @@ TEST(XmlReaderTest, ReportsTextBetweenMarkupAsOneRun) {
       {"indentation", "<a>\n  <b/>\n  </a>", "<a>[\n  ]<b></b>[\n  ]</a>"},
       {"UTF-8 text", "<a>中文\n第二行</a>", "<a>[中文\n第二行]</a>"},
       {"names as written", "<p:a xmlns:p=\"urn:x\"/>", "<p:a xmlns:p=urn:x></p:a>"},
+      // In UTF-16 one code unit of these holds the byte of "&".
+      {"U+0126 after a line feed", "<a>x\n\u0126y</a>", "<a>[x\n\u0126y]</a>"},
+      {"U+2600 after a line feed", "<a>x\n\u2600y</a>", "<a>[x\n\u2600y]</a>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    bool wellFormed = false;
-    EXPECT_EQ(eventsOf(c.document, &wellFormed), c.events);
-    EXPECT_TRUE(wellFormed);
+    for (const auto& form : kForms) {
+      SCOPED_TRACE(form.name);
+      bool wellFormed = false;
+      EXPECT_EQ(eventsOf(form.encode(c.document), &wellFormed), c.events);
+      EXPECT_TRUE(wellFormed);
+    }
   }
 }
 
@@ -61,12 +94,15 @@ TEST(XmlReaderTest, LongTextIsOneRunHoweverExpatCutsIt) {
   for (int line = 0; line < 5000; ++line) text += "line " + std::to_string(line) + "\r\n\t";
   std::string expected;
   for (int line = 0; line < 5000; ++line) expected += "line " + std::to_string(line) + "\n\t";
-  std::vector<std::string> runs;
-  platform::XmlHandlers handlers;
-  handlers.charactersFound = [&](std::string_view run) { runs.emplace_back(run); };
-  ASSERT_TRUE(platform::parseXml("<a>" + text + "</a>", handlers));
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], expected);
+  for (const auto& form : kForms) {
+    SCOPED_TRACE(form.name);
+    std::vector<std::string> runs;
+    platform::XmlHandlers handlers;
+    handlers.charactersFound = [&](std::string_view run) { runs.emplace_back(run); };
+    ASSERT_TRUE(platform::parseXml(form.encode("<a>" + text + "</a>"), handlers));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], expected);
+  }
 }
 
 TEST(XmlReaderTest, DeliversEventsBeforeAnErrorAndReportsIt) {
@@ -81,6 +117,7 @@ TEST(XmlReaderTest, DeliversEventsBeforeAnErrorAndReportsIt) {
       {"empty", "", ""},
       {"not XML", "hello", ""},
       {"bad UTF-8", "<a><b>1</b><c>\xB3\xC9</c></a>", "<a><b>[1]</b><c>"},
+      {"text that ends in brackets", "<a>x]]", "<a>[x]]]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
