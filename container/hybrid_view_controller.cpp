@@ -1,6 +1,7 @@
 #include "container/hybrid_view_controller.h"
 
 #include "bridge/js_string.h"
+#include "bridge/page_call.h"
 #include "container/notifications.h"
 #include "container/page_bridge.h"
 #include "container/plugin_registry.h"
@@ -85,8 +86,9 @@ void HybridViewController::didFailLoadWithError(platform::WebView&, const platfo
 
 void HybridViewController::handleOpenUrl(const std::string& url) {
   for (auto& [name, plugin] : plugins_) plugin->handleOpenUrl(url);
-  webView_->evaluate("if (typeof window.handleOpenURL === 'function') window.handleOpenURL(" +
-                     bridge::jsStringLiteral(url) + ");");
+  bridge::callPage(*webView_,
+                   "if (typeof window.handleOpenURL === 'function') window.handleOpenURL(" +
+                       bridge::jsStringLiteral(url) + ");");
 }
 
 }  // namespace container

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bridge/plugin_result.h"
 #include "container/container_config.h"
@@ -163,6 +165,7 @@ TEST_F(ContainerTest, WorkStillQueuedWhenTheProcessEndsRunsAgainstLiveObjects) {
 }
 
 TEST_F(ContainerTest, OpenUrlNotificationReachesThePage) {
+  app.testProcess().clearCaptured();
   platform::NotificationCenter::defaultCenter().post({container::kPluginHandleOpenUrlNotification,
                                                       std::string("wx://pay/?a='\"\n"),
                                                       std::nullopt});
@@ -170,6 +173,10 @@ TEST_F(ContainerTest, OpenUrlNotificationReachesThePage) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0]["call"], "handleOpenURL");
   EXPECT_EQ(received[0]["args"][0], "wx://pay/?a='\"\n");
+  std::string call =
+      "if (typeof window.handleOpenURL === 'function') "
+      R"(window.handleOpenURL("wx://pay/?a=\'\"\n");)";
+  EXPECT_EQ(app.testProcess().traced("page"), std::vector<std::string>{call});
 }
 
 TEST(ContainerConfigTest, MissingOrMalformedFileGivesDefaults) {
