@@ -23,7 +23,8 @@ HybridViewController::HybridViewController()
     : webView_(std::make_unique<platform::WebView>()),
       config_(loadContainerConfig(platform::bundleFolder())) {
   bridge_ = std::make_unique<PageBridge>(
-      *webView_, [this](const std::string& service) { return pluginForService(service); });
+      *webView_, [this](const std::string& service) { return pluginForService(service); },
+      [this](const std::string& service) { return config_.classForService(service); });
   webView_->setDelegate(this);
   webView_->setDocumentStartScript(PageBridge::pageScript());
   openUrlObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -48,7 +49,10 @@ std::shared_ptr<Plugin> HybridViewController::pluginForService(const std::string
   if (auto it = plugins_.find(*className); it != plugins_.end()) return it->second;
   const PluginClass* pluginClass = PluginRegistry::shared().find(*className);
   if (pluginClass == nullptr) {
-    platform::log("No plug-in class named " + *className);
+    // Every lookup comes here again (the push extension's at each activation): say it once.
+    if (missingClassesLogged_.insert(*className).second) {
+      platform::log(missingClassMessage(serviceName, *className));
+    }
     return nullptr;
   }
   std::shared_ptr<Plugin> plugin = pluginClass->make();
