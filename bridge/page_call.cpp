@@ -8,8 +8,12 @@
 
 namespace bridge {
 
-void callPage(platform::WebView& webView, std::string_view script) {
-  platform::trace("page", script);
+void callPage(platform::WebView& webView, std::string_view script, std::string_view whyEmpty) {
+  if (script.empty()) {
+    platform::trace("page", "(no call: " + std::string(whyEmpty) + ")");
+  } else {
+    platform::trace("page", script);
+  }
   webView.evaluate(script);
 }
 

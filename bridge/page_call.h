@@ -14,8 +14,10 @@ class WebView;
 
 namespace bridge {
 
-// Evaluates the script in the web view; the result is ignored.
-void callPage(platform::WebView& webView, std::string_view script);
+// Evaluates the script in the web view; the result is ignored. The trace shows the script, or
+// for the empty script, which calls nothing, "(no call: <whyEmpty>)".
+void callPage(platform::WebView& webView, std::string_view script,
+              std::string_view whyEmpty = "the script is empty");
 
 // Fills each "%@" of the format, in order, with the next text.
 std::string fillFormat(std::string_view format, std::initializer_list<std::string_view> texts);

@@ -1,6 +1,7 @@
 #include "container/hybrid_view_controller.h"
 
 #include "bridge/js_string.h"
+#include "bridge/page_call.h"
 #include "container/notifications.h"
 #include "container/page_bridge.h"
 #include "container/plugin_registry.h"
@@ -22,7 +23,8 @@ HybridViewController::HybridViewController()
     : webView_(std::make_unique<platform::WebView>()),
       config_(loadContainerConfig(platform::bundleFolder())) {
   bridge_ = std::make_unique<PageBridge>(
-      *webView_, [this](const std::string& service) { return pluginForService(service); });
+      *webView_, [this](const std::string& service) { return pluginForService(service); },
+      [this](const std::string& service) { return config_.classForService(service); });
   webView_->setDelegate(this);
   webView_->setDocumentStartScript(PageBridge::pageScript());
   openUrlObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -47,7 +49,10 @@ std::shared_ptr<Plugin> HybridViewController::pluginForService(const std::string
   if (auto it = plugins_.find(*className); it != plugins_.end()) return it->second;
   const PluginClass* pluginClass = PluginRegistry::shared().find(*className);
   if (pluginClass == nullptr) {
-    platform::log("No plug-in class named " + *className);
+    // Every lookup comes here again (the push extension's at each activation): say it once.
+    if (missingClassesLogged_.insert(*className).second) {
+      platform::log(missingClassMessage(serviceName, *className));
+    }
     return nullptr;
   }
   std::shared_ptr<Plugin> plugin = pluginClass->make();
@@ -85,8 +90,9 @@ void HybridViewController::didFailLoadWithError(platform::WebView&, const platfo
 
 void HybridViewController::handleOpenUrl(const std::string& url) {
   for (auto& [name, plugin] : plugins_) plugin->handleOpenUrl(url);
-  webView_->evaluate("if (typeof window.handleOpenURL === 'function') window.handleOpenURL(" +
-                     bridge::jsStringLiteral(url) + ");");
+  bridge::callPage(*webView_,
+                   "if (typeof window.handleOpenURL === 'function') window.handleOpenURL(" +
+                       bridge::jsStringLiteral(url) + ");");
 }
 
 }  // namespace container

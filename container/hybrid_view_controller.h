@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "container/container_config.h"
@@ -50,6 +51,7 @@ class HybridViewController : public platform::ViewController, public platform::W
   ContainerConfig config_;
   std::unique_ptr<PageBridge> bridge_;
   std::map<std::string, std::shared_ptr<Plugin>> plugins_;  // by class name
+  std::set<std::string> missingClassesLogged_;
   platform::NotificationCenter::ObserverId openUrlObserver_ = 0;
 };
 

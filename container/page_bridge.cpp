@@ -52,8 +52,8 @@ constexpr const char* kPageScript = R"JS(
 
 }  // namespace
 
-PageBridge::PageBridge(platform::WebView& webView, PluginLookup lookup)
-    : webView_(webView), lookup_(std::move(lookup)) {
+PageBridge::PageBridge(platform::WebView& webView, PluginLookup lookup, ClassLookup classForService)
+    : webView_(webView), lookup_(std::move(lookup)), classForService_(std::move(classForService)) {
   webView_.addMessageHandler("hybrid",
                              [this](const std::string& message) { return receive(message); });
 }
@@ -106,8 +106,10 @@ void PageBridge::run(const bridge::PluginCommand& command) {
                   command.callbackId + " " + command.className + "." + command.methodName);
   std::shared_ptr<Plugin> plugin = lookup_(command.className);
   if (!plugin) {
-    deliver(bridge::PluginResult::error("No plug-in is mapped to the service '" +
-                                        command.className + "'"),
+    auto mapped = classForService_(command.className);
+    deliver(bridge::PluginResult::error(mapped ? missingClassMessage(command.className, *mapped)
+                                               : "No plug-in is mapped to the service '" +
+                                                     command.className + "'"),
             command.callbackId);
     return;
   }

@@ -4,13 +4,15 @@
 // call a callback id, and runs the action on a later pass of the main run loop (never inside
 // the page's own call). A result travels back as hybrid.__deliver(id, status, message):
 // status 1 calls the success callback, any other the error callback, each at most once.
-// A command for an unmapped service, an unknown action or with malformed arguments is
-// answered on the error callback with a plain message.
+// A command for an unmapped service, a service mapped to a class the application does not have,
+// an unknown action or with malformed arguments is answered on the error callback with a plain
+// message.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bridge/plugin_command.h"
@@ -27,8 +29,10 @@ class Plugin;
 class PageBridge : public PluginHost {
  public:
   using PluginLookup = std::function<std::shared_ptr<Plugin>(const std::string& service)>;
+  // The class the configuration maps a service to, if any.
+  using ClassLookup = std::function<std::optional<std::string>(const std::string& service)>;
 
-  PageBridge(platform::WebView& webView, PluginLookup lookup);
+  PageBridge(platform::WebView& webView, PluginLookup lookup, ClassLookup classForService);
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
 
@@ -45,6 +49,7 @@ class PageBridge : public PluginHost {
 
   platform::WebView& webView_;
   PluginLookup lookup_;
+  ClassLookup classForService_;
   std::uint64_t nextCallback_ = 1;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -4,6 +4,11 @@
 
 namespace container {
 
+std::string missingClassMessage(const std::string& serviceName, const std::string& className) {
+  return "The service '" + serviceName + "' is mapped to the class '" + className +
+         "', which this application does not have";
+}
+
 PluginRegistry& PluginRegistry::shared() {
   return platform::Process::current().shared<PluginRegistry>();
 }

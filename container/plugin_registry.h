@@ -20,6 +20,9 @@ struct PluginClass {
   std::map<std::string, PluginAction> actions;
 };
 
+// Said, to the page and in the log, of a service whose mapped class was never added.
+std::string missingClassMessage(const std::string& serviceName, const std::string& className);
+
 class PluginRegistry {
  public:
   static PluginRegistry& shared();

@@ -101,6 +101,7 @@ int runSession(const Options& options, std::vector<ScriptLine> lines,
     processOptions.launchOptions = platform::Json::parse(runRequests().launchOptions);
     platform::Process process(processOptions);
     registerApplicationClasses();
+    watchAlipayHandOvers();
     connectRunningSandbox();
 
     auto& loop = process.mainRunLoop();

@@ -1,17 +1,22 @@
 #include "host/unanswered.h"
 
 #include <map>
+#include <set>
 #include <utility>
 
+#include "clients/alipay_library.h"
+#include "container/plugin_registry.h"
 #include "host/app_access.h"
 #include "host/transcript.h"
 
 namespace host {
 namespace {
 
+using Notes = std::map<std::pair<std::string, std::string>, std::string>;
+
 // Plug-in class and action to what happens instead of an answer now.
-const std::map<std::pair<std::string, std::string>, std::string>& laterOrNever() {
-  static const std::map<std::pair<std::string, std::string>, std::string> notes = {
+const Notes& laterOrNever() {
+  static const Notes notes = {
       {{"ALPay", "pay"},
        "this action never answers; the payment's end comes as window.Payment.callback('ALPay', "
        "status)"},
@@ -28,16 +33,77 @@ const std::map<std::pair<std::string, std::string>, std::string>& laterOrNever()
   return notes;
 }
 
+// The same, for a call the action refused before handing it on.
+const Notes& refusedNotes() {
+  static const Notes notes = {
+      {{"ALPay", "pay"},
+       "this action never answers, and this call handed nothing to the Alipay library, so no "
+       "window.Payment.callback('ALPay', status) will come either; the reason is in the system "
+       "log (--show-log)"},
+  };
+  return notes;
+}
+
+const std::string* noteIn(const Notes& notes, const std::pair<std::string, std::string>& key) {
+  auto it = notes.find(key);
+  return it == notes.end() ? nullptr : &it->second;
+}
+
+// Callback ids of ALPay pay commands that handed nothing to the library. Main thread only.
+std::set<std::string>& alipayPaysHandingNothing() {
+  static std::set<std::string> ids;
+  return ids;
+}
+
+// Whether the call reached the library is read from the library's own count after the action
+// ends, however it ends.
+class AlipayHandOverCheck {
+ public:
+  explicit AlipayHandOverCheck(std::string callbackId)
+      : callbackId_(std::move(callbackId)), before_(clients::AlipayLibrary::shared().payCount()) {}
+  ~AlipayHandOverCheck() {
+    if (clients::AlipayLibrary::shared().payCount() == before_) {
+      alipayPaysHandingNothing().insert(callbackId_);
+    }
+  }
+  AlipayHandOverCheck(const AlipayHandOverCheck&) = delete;
+  AlipayHandOverCheck& operator=(const AlipayHandOverCheck&) = delete;
+
+ private:
+  std::string callbackId_;
+  int before_;
+};
+
 }  // namespace
 
-std::string unansweredNote(const std::string& call, const std::string& pluginClass) {
+std::string unansweredNote(const std::string& call, const std::string& pluginClass, bool refused) {
   std::string note = "(no answer yet to " + call;
   auto dot = call.rfind('.');
   if (dot != std::string::npos) {
-    auto it = laterOrNever().find({pluginClass, call.substr(dot + 1)});
-    if (it != laterOrNever().end()) note += " — " + it->second;
+    std::pair<std::string, std::string> key{pluginClass, call.substr(dot + 1)};
+    const std::string* text = nullptr;
+    if (refused) text = noteIn(refusedNotes(), key);
+    if (text == nullptr) text = noteIn(laterOrNever(), key);
+    if (text != nullptr) note += " — " + *text;
   }
   return note + ")";
+}
+
+void watchAlipayHandOvers() {
+  // Callback ids start again with each process.
+  alipayPaysHandingNothing().clear();
+  auto& registry = container::PluginRegistry::shared();
+  const container::PluginClass* alipay = registry.find("ALPay");
+  if (alipay == nullptr) return;
+  container::PluginClass watched = *alipay;
+  auto pay = watched.actions.find("pay");
+  if (pay == watched.actions.end()) return;
+  pay->second = [original = pay->second](container::Plugin& plugin,
+                                         const bridge::PluginCommand& command) {
+    AlipayHandOverCheck check(command.callbackId);
+    original(plugin, command);
+  };
+  registry.add("ALPay", std::move(watched));
 }
 
 void reportUnansweredCommands() {
@@ -50,7 +116,8 @@ void reportUnansweredCommands() {
           delegate->viewController()->config().classForService(command.call.substr(0, dot));
       pluginClass = mapped.value_or("");
     }
-    printNote("    " + unansweredNote(command.call, pluginClass));
+    bool refused = alipayPaysHandingNothing().erase(command.callbackId) > 0;
+    printNote("    " + unansweredNote(command.call, pluginClass, refused));
   }
 }
 

@@ -7,8 +7,13 @@
 namespace host {
 
 // "(no answer yet to Service.action — ...)": what the plug-in class does instead of answering
-// now, where it is known.
-std::string unansweredNote(const std::string& call, const std::string& pluginClass);
+// now, where it is known. `refused`: the action stopped before handing anything on.
+std::string unansweredNote(const std::string& call, const std::string& pluginClass,
+                           bool refused = false);
+
+// Watches the Alipay plug-in's pay action, so that a pay that handed nothing to the Alipay
+// library gets its own note. Once per process, after the application's classes are added.
+void watchAlipayHandOvers();
 
 // Prints a note for every command that went unanswered since the last call.
 void reportUnansweredCommands();

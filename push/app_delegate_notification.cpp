@@ -78,7 +78,9 @@ void AppDelegateNotification::applicationDidBecomeActive(shell::AppDelegate& del
   }
   std::string script = alertRoutingScript(plugin ? plugin->notificationMessage() : std::nullopt);
   if (const auto& controller = delegate.viewController()) {
-    bridge::callPage(controller->webView(), script);
+    bridge::callPage(controller->webView(), script,
+                     plugin ? "the alert matches neither routing text"
+                            : "no push plug-in to hand the notification to; it is dropped");
   }
 }
 

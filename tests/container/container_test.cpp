@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bridge/plugin_result.h"
 #include "container/container_config.h"
@@ -51,6 +53,7 @@ class ContainerTest : public ::testing::Test {
         testing_support::copySampleBundle(folder, [](platform::Json& config, platform::Json&) {
           config["plugins"]["Echo"] = "TestEcho";
           config["plugins"]["Ghost"] = "NoSuchClass";
+          config["plugins"]["Phantom"] = "NoSuchClass";
         });
     options.launch = false;
     return options;
@@ -102,6 +105,9 @@ TEST_F(ContainerTest, BadCommandsAreAnsweredWithAnErrorAndNothingBreaks) {
     const char* message;
   } cases[] = {
       {"app.call('Nobody', 'x', [])", "No plug-in is mapped to the service 'Nobody'"},
+      {"app.call('ghost', 'x', [])",
+       "The service 'ghost' is mapped to the class 'NoSuchClass', which this application does "
+       "not have"},
       {"app.call('Echo', 'nosuch', [])", "The service 'Echo' has no action 'nosuch'"},
       {"app.call('Echo', 'echo', 'not a list')", "Invalid command: the arguments must be a list"},
       {"app.call('', 'echo', [])",
@@ -127,6 +133,31 @@ TEST_F(ContainerTest, BadCommandsAreAnsweredWithAnErrorAndNothingBreaks) {
   EXPECT_TRUE(app.testProcess().logContains("Action Echo.fails failed"));
   app.call("Echo", "echo", {"still works"});
   EXPECT_EQ(app.answers().back()["message"], "[\"still works\"]");
+}
+
+TEST_F(ContainerTest, AClassNobodyAddedIsLoggedOncePerClass) {
+  app.call("Ghost", "x");
+  app.call("Phantom", "x");
+  app.call("Ghost", "x");
+  EXPECT_FALSE(app.viewController().pluginForService("phantom"));
+  std::vector<std::string> said;
+  for (const auto& line : app.testProcess().logLines()) {
+    // The page's own console lines echo its answers into the log too.
+    if (line.find("NoSuchClass") != std::string::npos &&
+        line.find("console:") == std::string::npos) {
+      said.push_back(line);
+    }
+  }
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("The service 'Ghost' is mapped to the class 'NoSuchClass', which this "
+                         "application does not have"),
+            std::string::npos)
+      << said[0];
+  auto answers = app.answers();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[1]["message"],
+            "The service 'Phantom' is mapped to the class 'NoSuchClass', which this application "
+            "does not have");
 }
 
 TEST_F(ContainerTest, LoneSurrogatesInPageTextsArriveAsReplacementCharacters) {
@@ -163,6 +194,7 @@ TEST_F(ContainerTest, WorkStillQueuedWhenTheProcessEndsRunsAgainstLiveObjects) {
 }
 
 TEST_F(ContainerTest, OpenUrlNotificationReachesThePage) {
+  app.testProcess().clearCaptured();
   platform::NotificationCenter::defaultCenter().post({container::kPluginHandleOpenUrlNotification,
                                                       std::string("wx://pay/?a='\"\n"),
                                                       std::nullopt});
@@ -170,6 +202,10 @@ TEST_F(ContainerTest, OpenUrlNotificationReachesThePage) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0]["call"], "handleOpenURL");
   EXPECT_EQ(received[0]["args"][0], "wx://pay/?a='\"\n");
+  std::string call =
+      "if (typeof window.handleOpenURL === 'function') "
+      R"(window.handleOpenURL("wx://pay/?a=\'\"\n");)";
+  EXPECT_EQ(app.testProcess().traced("page"), std::vector<std::string>{call});
 }
 
 TEST(ContainerConfigTest, MissingOrMalformedFileGivesDefaults) {

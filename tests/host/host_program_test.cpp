@@ -1,7 +1,9 @@
 // The host program as a user runs it: its usage text, its refusals and its transcript.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/host/host_run.h"
 #include "tests/support/test_process.h"
@@ -50,6 +52,52 @@ TEST(HostProgramTest, PageFaultsAndUnansweredCommandsShowInTheTranscript) {
     SCOPED_TRACE(line);
     EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
   }
+}
+
+constexpr const char* kAlipayRefusedNote =
+    "    (no answer yet to ALPay.pay — this action never answers, and this call handed nothing to "
+    "the Alipay library, so no window.Payment.callback('ALPay', status) will come either; the "
+    "reason is in the system log (--show-log))\n";
+constexpr const char* kAlipayPendingNote =
+    "    (no answer yet to ALPay.pay — this action never answers; the payment's end comes as "
+    "window.Payment.callback('ALPay', status))\n";
+
+// The transcript's notes on unanswered commands, in order.
+std::vector<std::string> unansweredNotes(const std::string& output) {
+  std::vector<std::string> notes;
+  const std::string prefix = "    (no answer yet";
+  for (auto at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
+    notes.push_back(output.substr(at, output.find('\n', at) - at + 1));
+  }
+  return notes;
+}
+
+TEST(HostProgramTest, AlipayPayThatHandedNothingSaysNoCallbackWillCome) {
+  HostRun run = runHost(withFixture("alipay_refused.hostscript"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  // Lines 3 and 4 miss or mistype an argument; line 5 reaches the library; line 6 does both.
+  EXPECT_EQ(unansweredNotes(run.output),
+            (std::vector<std::string>{kAlipayRefusedNote, kAlipayRefusedNote, kAlipayPendingNote,
+                                      kAlipayRefusedNote, kAlipayPendingNote}))
+      << run.output;
+}
+
+TEST(HostProgramTest, AlipayPayWhoseSigningFailedSaysNoCallbackWillCome) {
+  auto folder = testing_support::makeTempDir("kestrane-bundle");
+  auto bundle =
+      testing_support::copySampleBundle(folder, [](platform::Json&, platform::Json& settings) {
+        settings["alipayPrivateKey"] = "not a key";
+      });
+  auto script =
+      testing_support::sourceDir() / "tests" / "host" / "fixtures" / "alipay_refused.hostscript";
+  HostRun run = runHost("--bundle " + bundle.string() + " --script " + script.string());
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("[alipay] payOrderString"), std::string::npos) << run.output;
+  EXPECT_EQ(unansweredNotes(run.output),
+            (std::vector<std::string>{kAlipayRefusedNote, kAlipayRefusedNote, kAlipayRefusedNote,
+                                      kAlipayRefusedNote, kAlipayRefusedNote}))
+      << run.output;
 }
 
 }  // namespace

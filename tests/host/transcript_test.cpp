@@ -58,6 +58,7 @@ TEST(HostTranscriptTest, UnansweredNotesSayWhatHappensInstead) {
     std::string call;
     std::string pluginClass;
     std::string expected;
+    bool refused = false;  // the action stopped before handing anything on
   };
   const Case cases[] = {
       {"ALPay.pay", "ALPay",
@@ -70,12 +71,21 @@ TEST(HostTranscriptTest, UnansweredNotesSayWhatHappensInstead) {
       {"CDVImgDownloader.downloadWithUrl", "CDVImgDownloader",
        "(no answer yet to CDVImgDownloader.downloadWithUrl — this action answers only when "
        "content was downloaded)"},
+      {"ALPay.pay", "ALPay",
+       "(no answer yet to ALPay.pay — this action never answers, and this call handed nothing to "
+       "the Alipay library, so no window.Payment.callback('ALPay', status) will come either; the "
+       "reason is in the system log (--show-log))",
+       true},
+      // An action with nothing special to say of a refusal keeps its usual note.
+      {"APPStore.open", "APPStore",
+       "(no answer yet to APPStore.open — this action never answers; it only opens the store page)",
+       true},
       {"WXPay.pay", "WXPay", "(no answer yet to WXPay.pay)"},
       {"Unknown.thing", "", "(no answer yet to Unknown.thing)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.call);
-    EXPECT_EQ(host::unansweredNote(c.call, c.pluginClass), c.expected);
+    SCOPED_TRACE(c.call + (c.refused ? " refused" : ""));
+    EXPECT_EQ(host::unansweredNote(c.call, c.pluginClass, c.refused), c.expected);
   }
 }
 

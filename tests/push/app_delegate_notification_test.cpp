@@ -143,6 +143,28 @@ TEST_F(PushExtensionTest, ActivationWithoutANotificationOnlyClearsTheBadge) {
   EXPECT_EQ(app_.testProcess().traced("page").size(), pageCalls);
 }
 
+TEST_F(PushExtensionTest, UnmatchedAlertCallsNothingAndTheTraceSaysWhy) {
+  struct Case {
+    const char* name;
+    Json notification;
+  };
+  const Case cases[] = {
+      {"no alert", {{"orderId", "A7"}}},
+      {"another alert", {{"aps", {{"alert", "hello"}}}}},
+      {"fullwidth comma", {{"aps", {{"alert", "新订单来了，A7"}}}}},
+      {"alert as a dictionary", {{"aps", {{"alert", {{"body", "新订单来了,A7"}}}}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deliverWhile(ApplicationState::Background, c.notification);
+    app_.testProcess().clearCaptured();
+    activate();
+    EXPECT_EQ(app_.testProcess().traced("page"),
+              std::vector<std::string>{"(no call: the alert matches neither routing text)"});
+    EXPECT_TRUE(received().empty());
+  }
+}
+
 TEST_F(PushExtensionTest, TokenAndErrorReachThePlugin) {
   PushService::shared().answerRegistrationsWithToken({0x0a, 0xff, 0x00, 0x12});
   registerPage();
@@ -243,8 +265,9 @@ TEST(PushExtensionWithoutPlugin, NothingHappensAndNothingCrashes) {
     auto& extension = dynamic_cast<push::AppDelegateNotification&>(*app.delegate().extension());
     EXPECT_EQ(app.application().applicationIconBadgeNumber(), 0);
     EXPECT_FALSE(extension.launchNotification());
-    // The routing found nothing to route: the empty text was evaluated.
-    EXPECT_EQ(app.testProcess().traced("page").back(), "");
+    // The routing found nothing to route: the empty text was evaluated, and the trace says why.
+    EXPECT_EQ(app.testProcess().traced("page").back(),
+              "(no call: no push plug-in to hand the notification to; it is dropped)");
 
     auto& service = PushService::shared();
     service.deliverDeviceToken({1, 2});

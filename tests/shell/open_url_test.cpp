@@ -54,6 +54,12 @@ class OpenUrlTest : public ::testing::Test {
 
   std::string appId() { return shell::deploymentSettings().weChatAppId; }
 
+  // The container's page call for the page's own open-URL handler; the test URLs need no
+  // escaping.
+  static std::string openUrlCall(const std::string& url) {
+    return "if (typeof window.handleOpenURL === 'function') window.handleOpenURL(\"" + url + "\");";
+  }
+
   std::optional<AppHarness> app{std::in_place};
   std::vector<std::string> notified;
 };
@@ -68,6 +74,7 @@ TEST_F(OpenUrlTest, UnknownUrlGoesEverywhereInOrderAndAnswersYes) {
   EXPECT_TRUE(open("nobody://knows/this"));
   EXPECT_EQ(notified, std::vector<std::string>{"nobody://knows/this"});
   EXPECT_EQ(routing(), (std::vector<std::string>{
+                           "page: " + openUrlCall("nobody://knows/this"),
                            "test: notification",
                            "shell: return URL to the Alipay library",
                            "shell: return URL to the WeChat library",
@@ -126,13 +133,14 @@ TEST_F(OpenUrlTest, PaymentCodesReachThePageAsText) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].query);
     app->testProcess().clearCaptured();
-    EXPECT_TRUE(open(appId() + "://pay/?" + cases[i].query));
+    std::string url = appId() + "://pay/?" + cases[i].query;
+    EXPECT_TRUE(open(url));
     auto calls = paymentCalls();
     ASSERT_EQ(calls.size(), i + 1);
     EXPECT_EQ(calls.back(), (platform::Json{"WXPay", cases[i].code}));
-    EXPECT_EQ(
-        app->testProcess().traced("page"),
-        std::vector<std::string>{"window.Payment.callback('WXPay', '" + cases[i].code + "');"});
+    EXPECT_EQ(app->testProcess().traced("page"),
+              (std::vector<std::string>{
+                  openUrlCall(url), "window.Payment.callback('WXPay', '" + cases[i].code + "');"}));
   }
 }
 
@@ -153,13 +161,14 @@ TEST_F(OpenUrlTest, PaymentReturnInARunThatNeverRegisteredReachesNoPage) {
   app.emplace(options);
   EXPECT_TRUE(open(url));
   EXPECT_TRUE(paymentCalls().empty());
-  EXPECT_TRUE(app->testProcess().traced("page").empty());
+  EXPECT_EQ(app->testProcess().traced("page"), std::vector<std::string>{openUrlCall(url)});
 }
 
 TEST_F(OpenUrlTest, AlipayReturnWithNothingWaitingReachesNoPage) {
   EXPECT_TRUE(open("alisdk://safepay/?resultStatus=9000"));
   EXPECT_TRUE(paymentCalls().empty());
-  EXPECT_TRUE(app->testProcess().traced("page").empty());
+  EXPECT_EQ(app->testProcess().traced("page"),
+            std::vector<std::string>{openUrlCall("alisdk://safepay/?resultStatus=9000")});
 }
 
 }  // namespace
