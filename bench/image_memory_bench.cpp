@@ -4,13 +4,13 @@
 // decode, so earlier runs leave no trace in it. Figures, not times, are the result: the
 // counters "decode_peak_MiB", "stb_peak_MiB" and "ratio".
 #include <benchmark/benchmark.h>
-#include <stb_image.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/image.h"
+#include "tests/platform/fixtures/bare_stb.h"
 #include "tests/platform/fixtures/blank_png.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/test_process.h"
@@ -33,14 +33,7 @@ void BM_DecodePeakBesideStb(benchmark::State& state) {
       // A copy, as a caller that hands over downloaded bytes would.
       return platform::imageWithData(std::string(png)) != nullptr;
     });
-    bare = peakGrowthMib([&] {
-      int width = 0, height = 0, channels = 0;
-      stbi_uc* pixels =
-          stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
-                                static_cast<int>(png.size()), &width, &height, &channels, 4);
-      stbi_image_free(pixels);
-      return pixels != nullptr;
-    });
+    bare = peakGrowthMib([&] { return testing_support::decodesWithBareStb(png); });
     if (!ours || !bare) return state.SkipWithError("a decode failed");
   }
   state.counters["png_MiB"] = static_cast<double>(png.size()) / (1024.0 * 1024.0);

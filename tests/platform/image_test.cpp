@@ -2,7 +2,6 @@
 #include "platform/image.h"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +13,7 @@
 
 #include "platform/file_io.h"
 #include "platform/platform_exception.h"
+#include "tests/platform/fixtures/bare_stb.h"
 #include "tests/platform/fixtures/blank_png.h"
 #include "tests/platform/fixtures/encoded_images.h"
 #include "tests/support/peak_memory.h"
@@ -112,14 +112,8 @@ TEST(ImageDecoding, PeakMemoryIsTheDecodersOwn) {
     auto image = platform::imageWithData(png);
     return image && image->width() == static_cast<int>(side);
   });
-  auto bare = testing_support::peakGrowthKib([&] {
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels =
-        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
-                              static_cast<int>(png.size()), &width, &height, &channels, 4);
-    stbi_image_free(pixels);
-    return pixels != nullptr;
-  });
+  auto bare =
+      testing_support::peakGrowthKib([&] { return testing_support::decodesWithBareStb(png); });
   ASSERT_TRUE(ours);
   ASSERT_TRUE(bare);
   const long pixelKib = static_cast<long>(side) * side * 4 / 1024;
