@@ -1,9 +1,13 @@
-// The three Base64 decoders each do what their header says, and the encoder's text, at any
-// line length, keeps its line layout and decodes back through all three.
+// The three Base64 decoders each do what their header says, the strict one agreeing with
+// OpenSSL's bytes on every text it accepts, and the encoder's text, at any line length, keeps
+// its line layout and decodes back through all three.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz/support/fuzz_app.h"
 #include "payments/alipay/base64_additions.h"
@@ -56,6 +60,108 @@ alipay::Data lenientReference(std::string_view text) {
   return out;
 }
 
+// What the strict decoder's header promises it accepts, read apart: LF and CR LF are skipped,
+// the rest is the alphabet followed by at most two pads. The characters without line breaks.
+std::optional<std::string> strictCharacters(std::string_view text) {
+  std::string characters;
+  int pads = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) continue;
+    if (c == '=') {
+      if (++pads > 2) return std::nullopt;
+    } else if (kAlphabet.find(c) == std::string_view::npos || pads > 0) {
+      return std::nullopt;
+    }
+    characters += c;
+  }
+  return characters;
+}
+
+// OpenSSL's bytes for whole groups of four, less one per trailing pad.
+alipay::Data opensslBytes(std::string_view groups) {
+  alipay::Data out(groups.size() / 4 * 3 + 1);
+  int decoded = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(groups.data()),
+                                static_cast<int>(groups.size()));
+  fuzzing::check(decoded >= 0, "OpenSSL reads what the strict decoder accepts",
+                 std::string(groups));
+  std::size_t pads = groups.size() - std::min(groups.size(), groups.find_last_not_of('=') + 1);
+  out.resize(static_cast<std::size_t>(decoded) - pads);
+  return out;
+}
+
+void checkStrictDecoder(std::string_view text) {
+  const std::optional<std::string> characters = strictCharacters(text);
+  alipay::Data expected;
+  // An unfinished last group writes nothing.
+  if (characters) expected = opensslBytes(characters->substr(0, characters->size() / 4 * 4));
+  fuzzing::check(alipay::Base64::decodeString(text) == expected,
+                 "decodeString gives OpenSSL's bytes, or none for a refused text", text);
+
+  const auto* source = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  constexpr std::int32_t kUntouched = 0x5eed;
+  constexpr std::uint8_t kFill = 0xa5;
+  std::vector<std::uint8_t> buffer(text.size() + 8, kFill);
+  auto untouchedFrom = [&](std::size_t from) {
+    return std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(from), buffer.end(),
+                       [](std::uint8_t b) { return b == kFill; });
+  };
+  std::int32_t size = kUntouched;
+  std::int32_t code = alipay::decodeBase64Buffer(buffer.data(), size, source, length);
+  if (!characters) {
+    fuzzing::check(
+        code == alipay::kBase64InvalidCharacter && size == kUntouched && untouchedFrom(0),
+        "a refused text gives -18, keeps the size and writes nothing", text);
+    return;
+  }
+  if (characters->empty()) {
+    fuzzing::check(code == alipay::kBase64Success && size == kUntouched && untouchedFrom(0),
+                   "nothing to decode gives 0, keeps the size and writes nothing", text);
+    return;
+  }
+  const auto needed = static_cast<std::int32_t>((6 * characters->size() + 7) / 8);
+  std::fill(buffer.begin(), buffer.end(), kFill);
+  size = 0;
+  code = alipay::decodeBase64Buffer(nullptr, size, source, length);
+  fuzzing::check(code == alipay::kBase64BufferTooSmall && size == needed,
+                 "asking without a destination gives -16 and the size needed", text);
+  size = needed - 1;
+  code = alipay::decodeBase64Buffer(buffer.data(), size, source, length);
+  fuzzing::check(code == alipay::kBase64BufferTooSmall && size == needed && untouchedFrom(0),
+                 "one byte short gives -16 and the size needed, writing nothing", text);
+  for (std::int32_t spare : {0, 8}) {
+    size = needed + spare;
+    code = alipay::decodeBase64Buffer(buffer.data(), size, source, length);
+    bool same = code == alipay::kBase64Success &&
+                size == static_cast<std::int32_t>(expected.size()) &&
+                std::equal(expected.begin(), expected.end(), buffer.begin());
+    fuzzing::check(same && untouchedFrom(static_cast<std::size_t>(needed)),
+                   "room enough gives 0 and OpenSSL's bytes, within the size needed", text);
+    std::fill(buffer.begin(), buffer.end(), kFill);
+  }
+}
+
+// Any bytes as a text the strict decoder mostly accepts: the alphabet, line breaks now and
+// then, and pads only where a byte asks for one.
+std::string strictShaped(std::string_view bytes) {
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (b < 0xf0) {
+      out += kAlphabet[b % 64];
+    } else if (b < 0xf8) {
+      out += '\n';
+    } else if (b < 0xfc) {
+      out += "\r\n";
+    } else if (b < 0xfe) {
+      out += '=';
+    } else {
+      out += '\r';
+    }
+  }
+  return out;
+}
+
 void checkEncoderLayout(const alipay::Data& bytes, std::uint32_t lineLength) {
   std::string plain = alipay::base64StringOfData(bytes);
   std::string text = alipay::base64EncodingWithLineLength(bytes, lineLength);
@@ -78,6 +184,11 @@ void checkEncoderLayout(const alipay::Data& bytes, std::uint32_t lineLength) {
                  "the lenient decoder reads the encoder's text", text);
   fuzzing::check(alipay::Base64::decodeString(text) == bytes,
                  "the strict decoder reads the encoder's text", text);
+}
+
+// OpenSSL's decoder reads the encoder's text, also with what it trims around it.
+void checkOpensslReading(const alipay::Data& bytes) {
+  std::string plain = alipay::base64StringOfData(bytes);
   fuzzing::check(alipay::dataOfBase64String(plain) == bytes,
                  "OpenSSL's decoder reads the encoder's text", plain);
   // What OpenSSL trims around a text it may take or refuse, but never misread.
@@ -88,17 +199,23 @@ void checkEncoderLayout(const alipay::Data& bytes, std::uint32_t lineLength) {
       }
       std::string decorated = before ? around + plain : plain + around;
       alipay::Data read = alipay::dataOfBase64String(decorated);
-      fuzzing::check(read.empty() || read == bytes,
-                     "OpenSSL's decoder takes or refuses a trimmed text, never misreads it",
-                     decorated + "\n" + hex(read));
+      if (!read.empty() && read != bytes) {
+        fuzzing::check(false,
+                       "OpenSSL's decoder takes or refuses a trimmed text, never misreads it",
+                       decorated + "\n" + hex(read));
+      }
     }
   }
 }
 
 void checkDecoders(std::string_view text) {
   alipay::Data lenient = alipay::initWithBase64EncodedString(text);
-  fuzzing::check(lenient == lenientReference(text), "the lenient decoder as documented",
-                 std::string(text) + "\n" + hex(lenient) + "\n" + hex(lenientReference(text)));
+  alipay::Data reference = lenientReference(text);
+  // The detail is built only for a failure: it costs more than the check.
+  if (lenient != reference) {
+    fuzzing::check(false, "the lenient decoder as documented",
+                   std::string(text) + "\n" + hex(lenient) + "\n" + hex(reference));
+  }
 
   alipay::Data strict = alipay::Base64::decodeString(text);
   if (!strict.empty()) {
@@ -133,10 +250,23 @@ void checkDecoders(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  checkDecoders(fuzzing::textOf(data, size));
+  std::string_view text = fuzzing::textOf(data, size);
+  checkDecoders(text);
+  checkStrictDecoder(text);
+  checkStrictDecoder(strictShaped(text));
   FuzzedDataProvider input(data, size);
-  auto lineLength = input.ConsumeIntegralInRange<std::uint32_t>(0, 511);
+  // Lines past the encoder's 8 KiB scratch take another path; repeating the bytes fills them.
+  // Filled lines are slow to check, so one input in eight has them.
+  const bool longLines = input.ConsumeIntegralInRange<int>(0, 7) == 0;
+  auto lineLength = longLines ? input.ConsumeIntegralInRange<std::uint32_t>(8000, 8192 + 1024)
+                              : input.ConsumeIntegralInRange<std::uint32_t>(0, 511);
   auto rest = input.ConsumeRemainingBytes<std::uint8_t>();
-  checkEncoderLayout(alipay::Data(rest.begin(), rest.end()), lineLength);
+  alipay::Data bytes(rest.begin(), rest.end());
+  checkOpensslReading(bytes);
+  if (longLines && !rest.empty()) {
+    const std::size_t wanted = (lineLength + 3) / 4 * 3 + rest.size();
+    while (bytes.size() < wanted) bytes.insert(bytes.end(), rest.begin(), rest.end());
+  }
+  checkEncoderLayout(bytes, lineLength);
   return 0;
 }

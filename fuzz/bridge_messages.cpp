@@ -1,7 +1,8 @@
 // The page bridge: any message the page can post, raw or through hybrid.exec, into the running
 // application. A malformed command, an unmapped service and an unknown action are refused
 // once with their documented messages; an echoed command gets back exactly its arguments,
-// with every lone surrogate of a page text as U+FFFD; nothing crashes.
+// with every lone surrogate of a page text as U+FFFD; the first answer to a command reaches
+// the page's callback for its status, once, with its message unchanged; nothing crashes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -86,6 +87,56 @@ std::vector<std::string> resultsFor(const std::string& callbackId) {
   return out;
 }
 
+// Calls hybrid.exec with callbacks that keep what they hear in fuzzHeard, under the id that
+// exec gave (undefined should a callback run inside exec). Answers that id.
+std::string exec(const std::string& service, const std::string& action, const std::string& args) {
+  return fuzzing::page(
+      "(function () {"
+      "  var heard = window.fuzzHeard;"
+      "  var id = hybrid.exec("
+      "      function (m) { heard.push({id: id, ok: true, message: m}); },"
+      "      function (m) { heard.push({id: id, ok: false, message: m}); }, " +
+      bridge::jsStringLiteral(service) + ", " + bridge::jsStringLiteral(action) + ", " + args +
+      ");"
+      "  return id;"
+      "})()");
+}
+
+// What the page's callbacks heard for one command.
+Json heardFor(const std::string& id) {
+  return fuzzing::pageValue(
+      "fuzzHeard.filter(function (h) { return h.id === " + bridge::jsStringLiteral(id) + "; })");
+}
+
+// The native side's answers to the command, traced as "status <n> <message literal>", reach
+// the page as documented: the first one, once, on the callback for its status, its message
+// being what the literal holds. Answers what the page heard.
+Json checkAnswersHeard(const std::string& id, const std::string& command) {
+  auto results = resultsFor(id);
+  Json heard = heardFor(id);
+  if (results.empty()) {
+    fuzzing::check(heard.empty(), "no answer, no callback", command);
+    return heard;
+  }
+  fuzzing::check(heard.is_array() && heard.size() == 1,
+                 "the page's callback hears the first answer, once", command + "\n" + shown(heard));
+  const std::string& first = results[0];
+  auto space = first.find(' ', 7);
+  fuzzing::check(first.rfind("status ", 0) == 0 && space != std::string::npos,
+                 "an answer is traced with its status", first);
+  bool ok = first.substr(7, space - 7) == "1";
+  Json message = fuzzing::pageValue(first.substr(space + 1));
+  fuzzing::check(heard[0]["ok"] == ok && heard[0]["message"] == message,
+                 "the callback for the status gets the message unchanged",
+                 command + "\n" + first + "\n" + shown(heard));
+  return heard;
+}
+
+void forgetHeard() {
+  fuzzing::forgetReceived();
+  fuzzing::page("window.fuzzHeard = [];");
+}
+
 void postRaw(const std::string& message) {
   fuzzing::forgetReceived();
   // The page's texts are Unicode; other bytes never reach the bridge as they are.
@@ -153,13 +204,12 @@ void echo(FuzzedDataProvider& input) {
   Json extra = Json::parse(input.ConsumeRemainingBytesAsString(), nullptr, false);
   if (extra.is_discarded()) extra = nullptr;
 
-  fuzzing::forgetReceived();
+  forgetHeard();
   std::string args = "[" + text.script + ", {" + bridge::jsStringLiteral(key) + ": " + text.script +
                      "}, " + extra.dump(-1, ' ', true, Json::error_handler_t::replace) + "]";
-  fuzzing::page("app.call(" + bridge::jsStringLiteral(fuzzing::kEchoService) + ", 'echo', " + args +
-                ")");
+  std::string id = exec(fuzzing::kEchoService, "echo", args);
   fuzzing::app().runUntilIdle();
-  Json answers = fuzzing::pageValue("app.answers");
+  Json answers = checkAnswersHeard(id, args);
   fuzzing::check(answers.is_array() && answers.size() == 1, "the echo answers once", args);
   fuzzing::check(answers[0]["ok"] == true, "the echo is not refused", answers.dump());
   Json echoed = Json::parse(answers[0]["message"].get<std::string>(), nullptr, false);
@@ -190,18 +240,20 @@ void execAny(FuzzedDataProvider& input) {
   std::string args = input.ConsumeRemainingBytesAsString();
   Json parsed = Json::parse(args, nullptr, false);
   if (parsed.is_discarded()) parsed = args;
-  fuzzing::forgetReceived();
-  std::string id = fuzzing::page("app.call(" + bridge::jsStringLiteral(service) + ", " +
-                                 bridge::jsStringLiteral(action) + ", " +
-                                 parsed.dump(-1, ' ', true, Json::error_handler_t::replace) + ")");
+  forgetHeard();
+  std::string id =
+      exec(service, action, parsed.dump(-1, ' ', true, Json::error_handler_t::replace));
   fuzzing::app().runUntilIdle();
   Json command = {{"service", service}, {"action", action}, {"args", parsed}};
   std::string refusal = refusalOf(command);
   auto results = resultsFor(id);
+  Json heard = checkAnswersHeard(id, shown(command));
   if (!refusal.empty()) {
     fuzzing::check(
         results == std::vector<std::string>{"status 9 " + bridge::jsStringLiteral(refusal)},
         "a refused command gets its documented answer once", shown(command));
+    fuzzing::check(heard[0]["ok"] == false && heard[0]["message"] == refusal,
+                   "the error callback gets the refusal's text", shown(command));
   }
   fuzzing::check(results.size() <= 1, "a command is answered at most once on the spot",
                  shown(command));

@@ -9,10 +9,20 @@
 
 namespace {
 
+// A number inside a list arrives as the page engine reads its literal, which need not be the
+// nearest double: Duktape reads 9007199254740993 as 9007199254740994.
+platform::Json asEngineReadsIt(const platform::Json& value) {
+  if (value.is_number()) return fuzzing::pageValue(value.dump());
+  if (!value.is_structured()) return value;
+  platform::Json out = value;
+  for (auto& item : out) item = asEngineReadsIt(item);
+  return out;
+}
+
 // Texts and lists arrive as they were, null as null; numbers and booleans in their text form.
 platform::Json asPageGetsIt(const platform::Json& value) {
   if (value.is_number() || value.is_boolean()) return bridge::textForm(value);
-  return value;
+  return asEngineReadsIt(value);
 }
 
 // What the page should get: nested dictionaries flattened, a later key replacing an earlier.
@@ -27,7 +37,7 @@ void flatten(const platform::Json& dictionary, platform::Json& out) {
   }
 }
 
-// Key order aside; a number inside a list is the page's double.
+// Key order aside; numbers as doubles, both having come out of the page engine.
 bool sameValue(const platform::Json& sent, const platform::Json& got) {
   if (sent.is_number() && got.is_number()) return sent.get<double>() == got.get<double>();
   if (sent.is_array() && got.is_array()) {

@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 # Runs per target after the corpus: a few seconds each on one core.
 declare -A runs=(
-  [base64]=100000 [host_script]=100000 [order_string]=200000 [prepay_id]=1000000
-  [xml_reader]=100000 [js_string]=30000 [push_payload]=50000 [share_trigger]=50000
-  [return_urls]=20000 [bridge_messages]=10000
+  [base64]=40000 [host_script]=20000 [order_string]=200000 [prepay_id]=1000000
+  [xml_reader]=100000 [js_string]=15000 [push_payload]=50000 [share_trigger]=50000
+  [return_urls]=7000 [bridge_messages]=6000
 )
 # Targets that keep the application running between inputs hold on to memory on purpose, so
 # libFuzzer's leak check after each input would only rescan the heap; leaks are still

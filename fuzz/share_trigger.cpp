@@ -1,6 +1,7 @@
 // The share trigger: any URL through the main view controller. The sheet opens exactly when
-// the URL holds the marker and at least two fields; its content is valid UTF-8, and its
-// link and image are the fields of the split.
+// the URL holds the marker and at least two fields; its text is the first field decoded (or
+// none), and its link and image are the fields of the split.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,41 @@ Split splitOf(std::string_view url) {
   return split;
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isUtf8(const std::string& bytes) {
+  // The JSON writer's strict reading of UTF-8 replaces nothing in a well-formed text.
+  using Json = platform::Json;
+  return Json(bytes).dump(-1, ' ', false, Json::error_handler_t::replace) ==
+         Json(bytes).dump(-1, ' ', false, Json::error_handler_t::ignore);
+}
+
+// The content field as documented, decoded apart from the system's own: every "+" a blank,
+// then each "%" with two hexadecimal digits a byte; none for any other "%" or for bytes that
+// are not UTF-8.
+std::optional<std::string> contentOf(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '+') {
+      out += ' ';
+    } else if (field[i] != '%') {
+      out += field[i];
+    } else if (i + 2 < field.size() && hexValue(field[i + 1]) >= 0 && hexValue(field[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(field[i + 1]) * 16 + hexValue(field[i + 2]));
+      i += 2;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!isUtf8(out)) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (platform::isValidUtf8(field) && field.find_first_of("%+") == std::string::npos) {
     fuzzing::check(text == std::optional<std::string>(field), "plain content stays as it is", url);
   }
+  fuzzing::check(text == contentOf(field), "the text is the first field, decoded as documented",
+                 url);
   fuzzing::check(
       library.weChatCredentials() && library.weChatCredentials()->link == split.fields[1],
       "the WeChat link is the second field", url);

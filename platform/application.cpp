@@ -88,7 +88,7 @@ bool Application::launch(const std::string& delegateClassName) {
     return false;
   }
   const Json& options = Process::current().options().launchOptions;
-  delegate_->didFinishLaunchingWithOptions(*this, options);
+  launchAnswer_ = delegate_->didFinishLaunchingWithOptions(*this, options);
   Notification finished{kDidFinishLaunchingNotification, this, std::nullopt};
   if (options.is_object() && !options.empty()) finished.userInfo = options;
   NotificationCenter::defaultCenter().post(finished);

@@ -114,6 +114,8 @@ class Application {
   // launching notification with the launch options, then the first activation.
   // False when no delegate class of that name exists.
   bool launch(const std::string& delegateClassName);
+  // What the delegate's launch callback answered; none before a launch.
+  std::optional<bool> launchAnswer() const { return launchAnswer_; }
   // Makes the application active and tells the delegate; nothing when it is active already.
   void activate();
   // An outside application reopens this one with a URL.
@@ -125,6 +127,7 @@ class Application {
   void record(const RemoteNotificationCall& call);
 
   std::shared_ptr<ApplicationDelegate> delegate_;
+  std::optional<bool> launchAnswer_;
   ApplicationState state_ = ApplicationState::Inactive;
   long badge_ = 0;
   Window* keyWindow_ = nullptr;

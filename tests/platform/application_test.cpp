@@ -1,5 +1,5 @@
 // The application object tells its delegate of activation as the platform does: on a change
-// of state to active only.
+// of state to active only; it keeps what the launch callback answered.
 #include "platform/application.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,22 @@ class CountingDelegate : public platform::ApplicationDelegate {
   void applicationDidBecomeActive(Application&) override { ++activations; }
   int activations = 0;
 };
+
+// Answers NO to the launch, so the recorded answer cannot be a default.
+class RefusingDelegate : public platform::ApplicationDelegate {
+ public:
+  bool didFinishLaunchingWithOptions(Application&, const platform::Json&) override { return false; }
+};
+
+TEST(ApplicationTest, KeepsWhatTheLaunchCallbackAnswered) {
+  testing_support::TestProcess process;
+  Application::registerDelegateClass("RefusingDelegate",
+                                     [] { return std::make_shared<RefusingDelegate>(); });
+  auto& application = Application::shared();
+  EXPECT_EQ(application.launchAnswer(), std::nullopt);
+  ASSERT_TRUE(application.launch("RefusingDelegate"));
+  EXPECT_EQ(application.launchAnswer(), std::optional<bool>(false));
+}
 
 TEST(ApplicationTest, TellsOfActivationOnlyWhenTheStateChanges) {
   testing_support::TestProcess process;

@@ -97,6 +97,8 @@ TEST(AppDelegateTest, LaunchGoesOnWhenTheImLibraryRefusesTheKey) {
   options.process.launchOptions = {
       {"UIApplicationLaunchOptionsRemoteNotificationKey", {{"aps", {{"alert", "hi"}}}}}};
   AppHarness app(options);
+  EXPECT_EQ(app.application().launchAnswer(), std::optional<bool>(true))
+      << "the launch answers YES";
   auto texts = traceTexts(app.testProcess());
   // The library was asked and refused the empty key; the launch went on all the same.
   EXPECT_EQ(clients::ImLibrary::shared().appKey(), "");
