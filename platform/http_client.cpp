@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
@@ -112,22 +113,31 @@ bool hasScheme(std::string_view url, std::string_view scheme) {
          url.substr(scheme.size(), 3) == "://";
 }
 
-// Runs before each hop's request is sent, redirects included: once one hop was https, a later
-// one over http is stopped before a byte of it goes out.
-int checkHop(void* target, char*, char*, int, int) {
-  auto* transfer = static_cast<Transfer*>(target);
+// Whether the hop curl is at may go on: once one hop was https, a later one over http may not.
+bool mayTakeHop(Transfer& transfer) {
   char* url = nullptr;
-  if (curl_easy_getinfo(transfer->handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
+  if (curl_easy_getinfo(transfer.handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
       url == nullptr) {
-    return CURL_PREREQFUNC_ABORT;
+    return false;
   }
   if (hasScheme(url, "https")) {
-    transfer->wasUnderTls = true;
-  } else if (transfer->wasUnderTls) {
-    transfer->refusedTheClear = true;
-    return CURL_PREREQFUNC_ABORT;
+    transfer.wasUnderTls = true;
+  } else if (transfer.wasUnderTls) {
+    transfer.refusedTheClear = true;
+    return false;
   }
-  return CURL_PREREQFUNC_OK;
+  return true;
+}
+
+// Runs before each new connection of a hop, so that a plain server is not even connected to.
+curl_socket_t openHopSocket(void* target, curlsocktype, curl_sockaddr* address) {
+  if (!mayTakeHop(*static_cast<Transfer*>(target))) return CURL_SOCKET_BAD;
+  return ::socket(address->family, address->socktype, address->protocol);
+}
+
+// Runs before each hop's request is sent, also on a connection kept from an earlier hop.
+int checkHop(void* target, char*, char*, int, int) {
+  return mayTakeHop(*static_cast<Transfer*>(target)) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
 // Header texts for curl. A value-less header is written "Name;" so that curl sends it empty
@@ -305,8 +315,8 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
   Transfer transfer;
   transfer.handle = handle;
   // Once a hop of a request is under TLS, no later hop may be in the clear: a request that
-  // starts over https follows no redirect to http at all, and checkHop stops a chain that
-  // started over http once it has reached https.
+  // starts over https follows no redirect to http at all, and mayTakeHop stops a chain that
+  // started over http once it has reached https, before it connects or sends.
   const char* redirectSchemes = scheme == "https" ? "https" : "http,https";
   bool ok = curl_easy_setopt(handle, CURLOPT_CURLU, url.get()) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
@@ -332,6 +342,8 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
             curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &noteProgress) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &openHopSocket) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &transfer) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &checkHop) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer) == CURLE_OK;
 

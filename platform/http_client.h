@@ -2,14 +2,14 @@
 //
 // Only http and https are spoken, redirects followed; once any hop of a request was https, no
 // later hop may be http, whatever the method and the redirect code: the request ends with no
-// answer before the plain hop is sent. Certificates are always verified, against the process's
-// shared trust store (trusted_certificates.h). The time-out is an idle limit, as the platform's
-// time-out interval is: a request ends when no byte has moved for that long (connecting
-// included), however long a steadily arriving answer takes; without one the platform default of
-// 60 seconds applies. Each request leaves one trace line ("http"): method, URL without user,
-// password or fragment and with each query value shown as "<hidden>"
-// ("?code=<hidden>&state=<hidden>"), sizes and status, or why no answer came. Never a header or
-// a body.
+// answer before the plain hop connects (or, on a connection kept from an earlier hop, sends).
+// Certificates are always verified, against the process's shared trust store
+// (trusted_certificates.h). The time-out is an idle limit, as the platform's time-out interval
+// is: a request ends when no byte has moved for that long (connecting included), however long a
+// steadily arriving answer takes; without one the platform default of 60 seconds applies. Each
+// request leaves one trace line ("http"): method, URL without user, password or fragment and
+// with each query value shown as "<hidden>" ("?code=<hidden>&state=<hidden>"), sizes and
+// status, or why no answer came. Never a header or a body.
 #pragma once
 
 #include <chrono>

@@ -2,7 +2,12 @@
 // redirects, time-outs, the trace line and the URL cache.
 #include "platform/http_client.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -301,6 +306,57 @@ TEST_F(HttpClientTest, NoHopAfterHttpsGoesBackIntoTheClear) {
       EXPECT_EQ(requestsTo(*c.end, "/chain-end"), endBefore);
       EXPECT_EQ(lines[0], c.method + " " + start + " (" + std::to_string(body.size()) +
                               " bytes) -> no answer: refused a redirect from https back to http");
+    }
+  }
+}
+
+// A listening socket that nobody accepts on: it tells whether anyone connected at all.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  ~Listener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int port() const { return port_; }
+  // A finished handshake waits in the queue until accepted.
+  bool someoneConnected() const {
+    pollfd waiting{fd_, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(HttpClientTest, AHopBackIntoTheClearIsNotEvenConnected) {
+  for (const char* method : {"GET", "POST"}) {
+    for (int status : {301, 302, 303, 307, 308}) {
+      Listener plainEnd;
+      ASSERT_NE(plainEnd.port(), 0);
+      std::string path = "/unconnected-" + std::string(method) + "-" + std::to_string(status);
+      std::string middle = tlsServer->baseUrl() + path;
+      std::string end = "http://127.0.0.1:" + std::to_string(plainEnd.port()) + "/end";
+      SCOPED_TRACE(std::string(method) + " " + std::to_string(status));
+      plainServer->serve(path, {status, "text/plain", "jump", {{"Location", middle}}});
+      tlsServer->serve(path, {status, "text/plain", "jump", {{"Location", end}}});
+      EXPECT_FALSE(
+          sendSynchronousRequest(requestTo(plainServer->baseUrl() + path, method, "<x/>")));
+      EXPECT_FALSE(plainEnd.someoneConnected());
     }
   }
 }
