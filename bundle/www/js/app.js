@@ -28,7 +28,10 @@
 
   // Opens the share sheet the way the page's share link does.
   app.share = function (content, link, image) {
-    var fields = [encodeURIComponent(content).replace(/%20/g, '+'), link];
+    // Lower-case brackets still decode, but a "][" of the text cannot pass for the separator.
+    var text = encodeURIComponent(content).replace(/%20/g, '+')
+      .replace(/%5B/g, '%5b').replace(/%5D/g, '%5d');
+    var fields = [text, link];
     if (image !== undefined) fields.push(image);
     location.hash = '#/%5BUMShare%5D' + fields.join('%5D%5B');
   };
