@@ -5,22 +5,25 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/host_run.h"
+#include "tests/support/host_run.h"
 #include "tests/support/test_process.h"
 
 namespace {
 
-using host_testing::HostRun;
-using host_testing::runHost;
+using testing_support::HostRun;
 
-std::string withFixture(const char* name) {
+HostRun runHost(const std::vector<std::string>& arguments) {
+  return testing_support::runHost(KESTRANE_HOST_PROGRAM, arguments);
+}
+
+std::vector<std::string> withFixture(const char* name) {
   auto source = testing_support::sourceDir();
-  return "--bundle " + (source / "bundle").string() + " --script " +
-         (source / "tests" / "host" / "fixtures" / name).string();
+  return testing_support::scriptOptions((source / "bundle").string(),
+                                        (source / "tests" / "host" / "fixtures" / name).string());
 }
 
 TEST(HostProgramTest, UsageListsEveryCommandFromTheRegistry) {
-  HostRun run = runHost("");
+  HostRun run = runHost({});
   EXPECT_EQ(run.status, 2);
   for (const char* usage : {"launch <json>", "relaunch [json]", "include <file>",
                             "page <javascript>", "open-url <url>", "push-token <hex bytes>"}) {
@@ -90,7 +93,7 @@ TEST(HostProgramTest, AlipayPayWhoseSigningFailedSaysNoCallbackWillCome) {
       });
   auto script =
       testing_support::sourceDir() / "tests" / "host" / "fixtures" / "alipay_refused.hostscript";
-  HostRun run = runHost("--bundle " + bundle.string() + " --script " + script.string());
+  HostRun run = runHost(testing_support::scriptOptions(bundle.string(), script.string()));
   std::filesystem::remove_all(folder);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("[alipay] payOrderString"), std::string::npos) << run.output;

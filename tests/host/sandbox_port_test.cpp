@@ -10,15 +10,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "tests/host/host_run.h"
+#include "tests/support/host_run.h"
 #include "tests/support/test_process.h"
 
 namespace {
 
-using host_testing::HostProgram;
-using host_testing::HostRun;
-using host_testing::runHost;
+using testing_support::HostRun;
 
 // A listening socket on 127.0.0.1, as another program would hold it.
 class HeldPort {
@@ -62,11 +61,20 @@ int freePort() {
   return HeldPort(0).port();
 }
 
-std::string sampleScript() {
+std::vector<std::string> sampleScript() {
   auto source = testing_support::sourceDir();
-  return "--bundle " + (source / "bundle").string() + " --script " +
-         (source / "host" / "scripts" / "sample.hostscript").string();
+  return testing_support::scriptOptions(
+      (source / "bundle").string(), (source / "host" / "scripts" / "sample.hostscript").string());
 }
+
+HostRun runHost(const std::vector<std::string>& arguments) {
+  return testing_support::runHost(KESTRANE_HOST_PROGRAM, arguments);
+}
+
+struct HostProgram : testing_support::HostProgram {
+  explicit HostProgram(const std::vector<std::string>& arguments)
+      : testing_support::HostProgram(KESTRANE_HOST_PROGRAM, arguments) {}
+};
 
 TEST(SandboxPortTest, TheSampleRunPassesWhileAnotherProgramHoldsPort18443) {
   HeldPort other(18443);
@@ -115,7 +123,7 @@ TEST(SandboxPortTest, ListensWhereTheDeploymentSaysOrAtAFreePort) {
                                                     [&](platform::Json&, platform::Json& settings) {
                                                       settings["weChatPayHost"] = c.weChatPayHost;
                                                     });
-    HostRun run = runHost("--bundle " + bundle.string() + " --script " + script.string());
+    HostRun run = runHost(testing_support::scriptOptions(bundle.string(), script.string()));
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
   }
