@@ -23,9 +23,11 @@ Commands& commands() {
   return instance;
 }
 
+// One write per line: traces come from several threads, and a line must not be split by another.
 void printLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+  std::string line(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }
 
