@@ -66,9 +66,12 @@ void ShareLibrary::presentShareSheet(std::shared_ptr<platform::ViewController> p
   sheet_ = ShareSheet{std::move(presenter), appKey, text, std::move(image), targets,
                       std::move(delegate),  {}};
   ++presentations_;
+  // The image's size tells a reader which one it is.
+  std::string shownImage = sheet_->image ? " with image " + std::to_string(sheet_->image->width()) +
+                                               "x" + std::to_string(sheet_->image->height())
+                                         : " without image";
   platform::trace("share", "presentShareSheet text " + (text ? "\"" + *text + "\"" : "(none)") +
-                               (sheet_->image ? " with image" : " without image") + " targets " +
-                               joined(targets));
+                               shownImage + " targets " + joined(targets));
 }
 
 std::optional<std::string> ShareLibrary::returnSchemeOf(const std::string& target) const {

@@ -125,7 +125,7 @@ TEST_F(UMShareTest, ATriggersImageUrlIsClearedSoThePluginSharesTheImageItNames) 
             (std::vector<std::string>{
                 "setWeChatCredentials wxsample0000000000 link https://example.com/p",
                 "setQqCredentials 100000000 link https://example.com/p", "clearShareImageUrl",
-                "presentShareSheet text \"t\" with image targets "
+                "presentShareSheet text \"t\" with image 32x8 targets "
                 "qzone,qq,wxtimeline,wxsession,sina"}));
   ASSERT_TRUE(library.chooseTarget("sina"));
   app.runUntilIdle();
