@@ -46,6 +46,7 @@ const std::map<std::string, sandbox::UnifiedOrderMode>& modes() {
       {"not-utf8", Mode::notUtf8},
       {"server-error", Mode::serverError},
       {"silence", Mode::silence},
+      {"slow", Mode::slow},
   };
   return table;
 }
@@ -113,19 +114,20 @@ void registerSandboxCommands(CommandRegistry& registry) {
                 "starts the local unified-order endpoint on 127.0.0.1: at the port weChatPayHost "
                 "names, else at a free one; the application reaches it under that host",
                 noArgument, start});
-  registry.add("sandbox-mode",
-               {"sandbox-mode <mode>",
-                "how the endpoint answers: normal, not-found, no-prepay-id, empty-prepay-id, "
-                "two-prepay-ids, not-utf8, server-error, silence",
-                [](const std::string& mode) -> std::optional<std::string> {
-                  if (!modes().count(mode)) return "unknown sandbox mode '" + mode + "'";
-                  return std::nullopt;
-                },
-                [](const std::string& mode) {
-                  if (auto problem = needsSandbox()) return problem;
-                  sandboxSlot()->setUnifiedOrderMode(modes().at(mode));
-                  return std::optional<std::string>();
-                }});
+  registry.add(
+      "sandbox-mode",
+      {"sandbox-mode <mode>",
+       "how the endpoint answers: normal, not-found, no-prepay-id, empty-prepay-id, "
+       "two-prepay-ids, not-utf8, server-error, silence, slow (a normal answer a second late)",
+       [](const std::string& mode) -> std::optional<std::string> {
+         if (!modes().count(mode)) return "unknown sandbox mode '" + mode + "'";
+         return std::nullopt;
+       },
+       [](const std::string& mode) {
+         if (auto problem = needsSandbox()) return problem;
+         sandboxSlot()->setUnifiedOrderMode(modes().at(mode));
+         return std::optional<std::string>();
+       }});
   registry.add("sandbox-serve",
                {"sandbox-serve <path> <bundle file>",
                 "the sandbox answers GET <path> with a file of the bundle",

@@ -11,6 +11,7 @@
 
 #include <sys/socket.h>
 
+#include "platform/trace.h"
 #include "sandbox/self_signed_certificate.h"
 
 namespace sandbox {
@@ -59,10 +60,16 @@ class SandboxServer::Impl {
 
   void answerUnifiedOrder(const httplib::Request& request, httplib::Response& response) {
     record(request);
+    traceOrder(request.body);
     std::unique_lock lock(mutex);
     UnifiedOrderMode current = mode;
     if (current == UnifiedOrderMode::silence) {
       wake.wait(lock, [this] { return stopping; });
+      response.status = 503;
+      return;
+    }
+    if (current == UnifiedOrderMode::slow &&
+        wake.wait_for(lock, std::chrono::seconds(1), [this] { return stopping; })) {
       response.status = 503;
       return;
     }
@@ -71,6 +78,23 @@ class SandboxServer::Impl {
     SandboxAnswer answer = sandbox::answerUnifiedOrder(request.body, key, current);
     response.status = answer.status;
     response.set_content(answer.body, answer.contentType.c_str());
+  }
+
+  // What the order asks for, which the client's own trace line never shows.
+  static void traceOrder(const std::string& body) {
+    auto fields = readFlatXml(body);
+    if (!fields) {
+      platform::trace("sandbox", "unified order that is no XML document");
+      return;
+    }
+    auto field = [&](std::string_view name) {
+      for (const auto& [key, value] : *fields) {
+        if (key == name) return value;
+      }
+      return std::string("(none)");
+    };
+    platform::trace("sandbox",
+                    "unified order " + field("out_trade_no") + ": total_fee " + field("total_fee"));
   }
 
   void answerFixed(const httplib::Request& request, httplib::Response& response) {

@@ -23,6 +23,7 @@ enum class UnifiedOrderMode {
   silence,           // accepts the request and never answers
   lowerCaseSign,     // a normal answer whose sign is written in lower case
   multiLineMessage,  // a normal answer whose return_msg runs over several indented lines
+  slow,              // a normal answer, a second late
 };
 
 using XmlFields = std::vector<std::pair<std::string, std::string>>;
