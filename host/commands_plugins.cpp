@@ -1,11 +1,14 @@
-// Commands for the plug-ins' road: files the page would have stored for the image saver.
+// Commands for the plug-ins' road: files the page would have stored for the image saver, and
+// how the photo album ends the saves that follow.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "host/commands.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
+#include "platform/photo_album.h"
 
 namespace host {
 namespace {
@@ -43,6 +46,13 @@ std::optional<std::string> noCloudPut(const std::string& argument) {
   return std::nullopt;
 }
 
+const std::map<std::string, platform::PhotoAlbum::SaveOutcome>& albumOutcomes() {
+  using Outcome = platform::PhotoAlbum::SaveOutcome;
+  static const std::map<std::string, Outcome> table = {
+      {"saves", Outcome::Save}, {"fails", Outcome::Fail}, {"raises", Outcome::Raise}};
+  return table;
+}
+
 }  // namespace
 
 void registerPluginCommands(CommandRegistry& registry) {
@@ -51,6 +61,18 @@ void registerPluginCommands(CommandRegistry& registry) {
                 "stores a copy of a bundle file in the app's Library/NoCloud folder, as the page "
                 "does through the container's file facilities",
                 checkNoCloudPut, noCloudPut});
+  registry.add("album",
+               {"album saves|fails|raises",
+                "how the photo album ends the saves that follow: as asked, with an error (a full "
+                "disk, a refused permission), or with the save call itself raising",
+                [](const std::string& outcome) -> std::optional<std::string> {
+                  if (!albumOutcomes().count(outcome)) return "needs saves, fails or raises";
+                  return std::nullopt;
+                },
+                [](const std::string& outcome) {
+                  platform::PhotoAlbum::shared().setSaveOutcome(albumOutcomes().at(outcome));
+                  return std::optional<std::string>();
+                }});
 }
 
 }  // namespace host
