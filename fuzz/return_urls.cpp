@@ -15,6 +15,7 @@
 #include "clients/share_library.h"
 #include "clients/wechat_library.h"
 #include "fuzz/support/fuzz_app.h"
+#include "platform/url.h"
 #include "platform/utf8.h"
 #include "shell/deployment_settings.h"
 #include "shell/share_trigger.h"
@@ -31,22 +32,6 @@ std::string lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-// Every byte but letters, digits and "-" as "%XX", so a value never ends its query item.
-std::string escaped(std::string_view text) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
 }
 
 // A signed 32-bit decimal, as WeChat writes its code: an optional "-" and digits only.
@@ -76,7 +61,7 @@ std::string codeText(FuzzedDataProvider& input, std::int32_t likely) {
     case 2:
       return std::to_string(input.ConsumeIntegral<std::int64_t>());
     default:
-      return escaped(input.ConsumeRandomLengthString(12));
+      return platform::percentEncode(input.ConsumeRandomLengthString(12));
   }
 }
 
@@ -146,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
       std::string ret = codeText(input, 0);
       url = settings().weChatAppId + "://pay/?ret=" + ret +
-            "&notifyStr=" + escaped(input.ConsumeRandomLengthString(12));
+            "&notifyStr=" + platform::percentEncode(input.ConsumeRandomLengthString(12));
       expected.calls = Json::array();
       expected.mayPayWeChat = true;
       if (auto code = decimalOf(ret)) {
@@ -158,14 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2: {
       std::optional<std::string> status;
       if (input.ConsumeBool()) status = input.ConsumeRandomLengthString(12);
-      url = "alisdk://safepay/?" + (status ? "resultStatus=" + escaped(*status) + "&" : "") +
-            "memo=" + escaped(input.ConsumeRandomLengthString(12));
+      url = "alisdk://safepay/?" +
+            (status ? "resultStatus=" + platform::percentEncode(*status) + "&" : "") +
+            "memo=" + platform::percentEncode(input.ConsumeRandomLengthString(12));
       expected.calls = Json::array();
       if (paymentWaiting) {
         // A value that does not decode to UTF-8 is taken as written.
         std::string shown = !status                          ? "(null)"
                             : platform::isValidUtf8(*status) ? *status
-                                                             : escaped(*status);
+                                                             : platform::percentEncode(*status);
         expected.calls->push_back({{"call", "Payment.callback"}, {"args", {"ALPay", shown}}});
       }
       break;
