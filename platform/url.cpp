@@ -28,6 +28,7 @@ std::optional<UrlParts> parseUrl(const std::string& url) {
   UrlParts parts;
   parts.scheme = part(handle.get(), CURLUPART_SCHEME).value_or("");
   parts.host = part(handle.get(), CURLUPART_HOST).value_or("");
+  parts.port = part(handle.get(), CURLUPART_PORT).value_or("");
   parts.path = part(handle.get(), CURLUPART_PATH).value_or("");
   if (auto query = part(handle.get(), CURLUPART_QUERY)) {
     parts.query = *query;

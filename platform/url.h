@@ -14,6 +14,7 @@ namespace platform {
 struct UrlParts {
   std::string scheme;  // lower case
   std::string host;
+  std::string port;      // empty when the URL names none
   std::string path;      // as written (percent escapes kept)
   std::string query;     // without "?"
   std::string fragment;  // without "#"
