@@ -86,8 +86,10 @@ std::string PageBridge::receive(const std::string& message) {
       command.arguments = std::move(*args);
     }
   }
-  command.callbackId =
-      (command.className.empty() ? "Command" : command.className) + std::to_string(nextCallback_++);
+  // The id ends in '#' and the counter's digits, which hold no '#': that '#' is the id's last, so
+  // the counter can be read back from any id and no two calls share one, whatever the names hold.
+  command.callbackId = (command.className.empty() ? "Command" : command.className) + "#" +
+                       std::to_string(nextCallback_++);
   std::string callbackId = command.callbackId;
   std::weak_ptr<int> alive = alive_;
   platform::runOnMainThread([this, alive, command = std::move(command), problem] {

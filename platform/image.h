@@ -24,6 +24,11 @@ class Image {
   using PixelBuffer = std::unique_ptr<std::uint8_t[], void (*)(void*)>;
 
   Image(int width, int height, PixelBuffer pixels, std::string encodedData);
+  // Shared through ImageRef, never moved: a moved-from image would keep its size over no pixels.
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  Image(Image&&) = delete;
+  Image& operator=(Image&&) = delete;
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -1,9 +1,12 @@
 // The page hears at most one answer per command: a plug-in that answers the same callback id
 // twice (the push plug-in can: a token, then a registration error, both to the latest push
-// command) reaches the page's callbacks with the first answer only.
+// command) reaches the page's callbacks with the first answer only. And each command hears its
+// own answer, whatever the service names of the page's calls hold.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "bridge/plugin_result.h"
 #include "container/plugin_host.h"
@@ -101,6 +104,75 @@ TEST_F(PageBridgeTest, TheSecondAnswerToOneCallbackReachesNoCallback) {
     EXPECT_EQ(app.pageValue("heard"),
               platform::Json::array({{c.firstOk ? "success" : "error", "first"}}));
   }
+}
+
+// Keeps each call's id and what its callbacks hear, in call order.
+constexpr const char* kBadgeCalls = R"JS(
+  var heard = [], ids = [];
+  function badge(service, n) {
+    var mine = [];
+    heard.push(mine);
+    ids.push(hybrid.exec(function (m) { mine.push(['success', m]); },
+                         function (m) { mine.push(['error', m]); },
+                         service, 'setApplicationIconBadgeNumber', [{badge: n}]));
+  }
+)JS";
+
+// Pairs of service names where one is the other with a digit after it: such a pair once gave
+// the first call and the tenth call after it the same callback id. Each row runs on a fresh
+// application, so that the calls are the bridge's first ones.
+TEST(PageBridgeCallbackIdTest, EachCallHearsItsOwnAnswerWhateverTheServiceNames) {
+  using Json = platform::Json;
+  auto badgeSet = [](int badge) {
+    return Json::array({"success", "app badge count set to " + std::to_string(badge)});
+  };
+  auto unmapped = [](const std::string& service) {
+    return Json::array({"error", "No plug-in is mapped to the service '" + service + "'"});
+  };
+  const Json invalid =
+      Json::array({"error", "Invalid command: the service and the action must be non-empty texts"});
+  const std::string cup = "\u2615";
+  struct Case {
+    const char* name;
+    Json first;
+    Json then;
+    Json firstHears;
+    Json thenHears;
+  };
+  const Case cases[] = {
+      {"both mapped", "Badge1", "Badge", badgeSet(1), badgeSet(11)},
+      {"the first unmapped, the second mapped", "PushPlugin1", "PushPlugin",
+       unmapped("PushPlugin1"), badgeSet(11)},
+      {"neither mapped", "N1", "N", unmapped("N1"), unmapped("N")},
+      {"names ending in digits", "N21", "N2", unmapped("N21"), unmapped("N2")},
+      {"a blank", "N 1", "N ", unmapped("N 1"), unmapped("N ")},
+      {"a # in the name", "N#1", "N#", unmapped("N#1"), unmapped("N#")},
+      {"a character beyond ASCII", cup + "1", cup, unmapped(cup + "1"), unmapped(cup)},
+      {"the empty service", "Command1", "", unmapped("Command1"), invalid},
+      {"a service that is not a text", "Command1", 5, unmapped("Command1"), invalid},
+  };
+  auto bundle = testing_support::makeTempDir("kestrane-bundle");
+  testing_support::copySampleBundle(bundle, [](Json& config, Json&) {
+    config["plugins"]["Badge"] = "PushPlugin";
+    config["plugins"]["Badge1"] = "PushPlugin";
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppHarness::Options options;
+    options.process.bundle = bundle;
+    AppHarness app(options);
+    app.page(kBadgeCalls);
+    // One call to the first name, then ten to the second: the tenth is the bridge's eleventh.
+    app.page("badge(" + c.first.dump() + ", 1)");
+    for (int i = 0; i < 10; ++i) app.page("badge(" + c.then.dump() + ", 11)");
+    app.runUntilIdle();
+    Json expected = Json::array({Json::array({c.firstHears})});
+    for (int i = 0; i < 10; ++i) expected.push_back(Json::array({c.thenHears}));
+    EXPECT_EQ(app.pageValue("heard"), expected);
+    auto ids = app.pageValue("ids").get<std::vector<std::string>>();
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+  }
+  std::filesystem::remove_all(bundle);
 }
 
 }  // namespace

@@ -38,16 +38,16 @@ TEST(HostTranscriptTest, LongTextsAreCutAndCountedInCharacters) {
 TEST(HostTranscriptTest, CommandsWithoutAResultAreHandedOutOnce) {
   host::startTranscript();
   host::takeUnansweredCommands();
-  platform::trace("command", "WXPay1 WXPay.pay");
-  platform::trace("command", "ALPay2 ALPay.pay");
-  platform::trace("command", "APPStore3 APPStore.open");
-  platform::trace("result", "WXPay1 status 1 \"\"");
+  platform::trace("command", "WXPay#1 WXPay.pay");
+  platform::trace("command", "ALPay#2 ALPay.pay");
+  platform::trace("command", "APPStore#3 APPStore.open");
+  platform::trace("result", "WXPay#1 status 1 \"\"");
   // A result for another id that merely starts alike answers nothing.
-  platform::trace("result", "APPStore33 status 1 \"\"");
+  platform::trace("result", "APPStore#33 status 1 \"\"");
   auto unanswered = host::takeUnansweredCommands();
   platform::setTraceSink(nullptr);
   ASSERT_EQ(unanswered.size(), 2u);
-  EXPECT_EQ(unanswered[0].callbackId, "ALPay2");
+  EXPECT_EQ(unanswered[0].callbackId, "ALPay#2");
   EXPECT_EQ(unanswered[0].call, "ALPay.pay");
   EXPECT_EQ(unanswered[1].call, "APPStore.open");
   EXPECT_TRUE(host::takeUnansweredCommands().empty());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -56,6 +57,13 @@ TEST(ImageDecoding, JpegDecodesToRgbaCloseToItsColour) {
   EXPECT_NEAR(p[2], 20, 6);
   EXPECT_EQ(p[3], 255);
   EXPECT_EQ(image->encodedData(), jpeg);
+}
+
+// An image owns the decoder's buffer: a move would leave the source with its size and no
+// pixels, so images are shared through ImageRef and cannot be moved.
+TEST(ImageDecoding, AnImageCannotBeMoved) {
+  EXPECT_FALSE(std::is_move_constructible_v<platform::Image>);
+  EXPECT_FALSE(std::is_move_assignable_v<platform::Image>);
 }
 
 TEST(ImageDecoding, BytesThatAreNoImageGiveNone) {

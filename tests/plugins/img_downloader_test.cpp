@@ -125,7 +125,7 @@ TEST_F(ImgDownloaderTest, DownloadAnswersFromTheBackgroundWithoutWaitingForTheSa
   plugin->attach("CDVImgDownloader", app.webView(), host);
   std::weak_ptr<plugins::CDVImgDownloader> watched = plugin;
 
-  bridge::PluginCommand command{"Img7", "CDVImgDownloader", "download",
+  bridge::PluginCommand command{"Img#7", "CDVImgDownloader", "download",
                                 Json::array({"/photo.png"})};
   plugin->download(command);
   plugin.reset();
@@ -137,7 +137,7 @@ TEST_F(ImgDownloaderTest, DownloadAnswersFromTheBackgroundWithoutWaitingForTheSa
   worker.join();
   ASSERT_EQ(host.answers.size(), 1u);
   EXPECT_NE(host.answers[0].thread, std::this_thread::get_id());
-  EXPECT_EQ(host.answers[0].callbackId, "Img7");
+  EXPECT_EQ(host.answers[0].callbackId, "Img#7");
   EXPECT_EQ(host.answers[0].result.status, bridge::kStatusOk);
   EXPECT_EQ(host.answers[0].result.message, noCloudText() + "/photo.png");
   EXPECT_EQ(savedCount(), 0u) << "answered before the save ran";
