@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -133,26 +133,37 @@ TEST(ImageDecoding, ImagesAboveTheSizeLimitAreRefusedBeforeDecoding) {
   struct Case {
     const char* name;
     std::string bytes;
-    bool decodes;
+    int width = 0;  // of a row that decodes
+    int height = 0;
   };
   const Case cases[] = {
-      {"small crafted PNG", blankGreyPng(300, 200, 1), true},
+      {"small crafted PNG", blankGreyPng(300, 200, 1), 300, 200},
+      // 400 MB of pixels, but the one row that tells "above the bound" from "at it".
+      {"PNG of exactly 100 megapixels", blankGreyPng(10'000, 10'000, 1), 10'000, 10'000},
       // Each of these is complete and would decode: only the bound refuses it.
-      {"PNG one row over 100 megapixels", blankGreyPng(10'000, 10'001, 1), false},
-      {"PNG of 20000 x 20000", blankGreyPng(20'000, 20'000, 1), false},
+      {"PNG one row over 100 megapixels", blankGreyPng(10'000, 10'001, 1)},
+      {"PNG of 20000 x 20000", blankGreyPng(20'000, 20'000, 1)},
       {"grey map one row over 100 megapixels, every pixel byte present",
-       "P5\n10000 10001\n255\n" + std::string(10'000u * 10'001u, '\0'), false},
+       "P5\n10000 10001\n255\n" + std::string(10'000u * 10'001u, '\0')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto image = platform::imageWithData(c.bytes);
-    EXPECT_EQ(image != nullptr, c.decodes);
-    if (image && c.decodes) {
-      EXPECT_EQ(image->width(), 300);
-      EXPECT_EQ(image->height(), 200);
-      std::vector<std::uint8_t> black(300u * 200u * 4u, 0);
-      for (std::size_t alpha = 3; alpha < black.size(); alpha += 4) black[alpha] = 255;
-      EXPECT_EQ(pixelsOf(*image), black);
+    EXPECT_EQ(image != nullptr, c.width > 0);
+    if (image && c.width > 0) {
+      EXPECT_EQ(image->width(), c.width);
+      EXPECT_EQ(image->height(), c.height);
+      auto pixels = image->pixels();
+      ASSERT_EQ(pixels.size(), static_cast<std::size_t>(c.width) * c.height * 4);
+      // Row by row, so that 400 MB are compared in bulk under every sanitizer.
+      std::vector<std::uint8_t> blackRow(static_cast<std::size_t>(c.width) * 4, 0);
+      for (std::size_t alpha = 3; alpha < blackRow.size(); alpha += 4) blackRow[alpha] = 255;
+      int blackRows = 0;
+      for (int row = 0; row < c.height; ++row) {
+        blackRows += std::memcmp(pixels.data() + row * blackRow.size(), blackRow.data(),
+                                 blackRow.size()) == 0;
+      }
+      EXPECT_EQ(blackRows, c.height);
     }
   }
 }
