@@ -107,6 +107,12 @@ std::string stringAt(duk_context* ctx, duk_idx_t index) {
   return engineTextToUtf8(text, length);
 }
 
+// A URL that no reference resolution can form is refused before anyone is asked about it.
+void refuseInvalidUrl(const std::string& reference) {
+  log("Navigation to an invalid URL ignored: " + reference);
+  trace("page error", "navigation to an invalid URL ignored: " + reference);
+}
+
 }  // namespace
 
 // Native functions of the page. Each does its work in C++ and throws into the page only
@@ -152,8 +158,7 @@ struct WebView::Native {
     std::string reference = stringAt(ctx, 0);
     auto resolved = resolveUrl(self->url_, reference);
     if (!resolved) {
-      log("Navigation to an invalid URL ignored: " + reference);
-      trace("page error", "navigation to an invalid URL ignored: " + reference);
+      refuseInvalidUrl(reference);
       return 0;
     }
     std::weak_ptr<int> alive = self->alive_;
@@ -300,7 +305,11 @@ EvaluationResult WebView::evaluate(std::string_view script) {
 
 void WebView::loadRequest(const UrlRequest& request) {
   auto absolute = resolveUrl(url_, request.url);
-  navigate(absolute.value_or(request.url), NavigationType::Other);
+  if (!absolute) {
+    refuseInvalidUrl(request.url);
+    return;
+  }
+  navigate(*absolute, NavigationType::Other);
 }
 
 void WebView::navigate(const std::string& url, NavigationType type) {

@@ -110,6 +110,33 @@ TEST_F(WebViewTest, AMissingOrRemotePageFailsAndKeepsTheCurrentOne) {
   EXPECT_EQ(view.url(), url("index.html"));
 }
 
+TEST_F(WebViewTest, APageOpenedWithBracketsInItsQueryRunsItsScriptsAndRoutes) {
+  view.loadRequest({url("index.html") + "?f[0]=1&ids[]=2"});
+  std::string page = url("index.html") + "?f%5B0%5D=1&ids%5B%5D=2";
+  EXPECT_EQ(view.url(), page);
+  EXPECT_EQ(view.evaluate("order.join('|')").text,
+            "start script|inline head|src one|inline body|after missing");
+  view.evaluate("location.hash = '#/route'");
+  process.runUntilIdle();
+  EXPECT_EQ(view.url(), page + "#/route");
+  EXPECT_EQ(delegate.events.size(), 2u) << "one load only";
+}
+
+TEST_F(WebViewTest, AUrlThatCannotBeResolvedIsRefusedAndLoadsNothing) {
+  view.loadRequest({url("index.html")});
+  process.clearCaptured();
+  const std::string bad[] = {url("a") + "\x01" + "b.html", "a\tb.html", "http://[::1"};
+  std::vector<std::string> refused;
+  for (const std::string& reference : bad) {
+    view.loadRequest({reference});
+    refused.push_back("navigation to an invalid URL ignored: " + reference);
+  }
+  EXPECT_EQ(process.traced("page error"), refused);
+  EXPECT_EQ(delegate.asked, (std::vector<std::string>{url("index.html")})) << "nobody asked";
+  EXPECT_EQ(delegate.events, (std::vector<std::string>{"start", "finish"}));
+  EXPECT_EQ(view.url(), url("index.html"));
+}
+
 TEST_F(WebViewTest, MessageHandlersAnswerThePage) {
   std::string got;
   view.addMessageHandler("echo", [&](const std::string& message) {
