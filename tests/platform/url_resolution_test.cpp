@@ -123,6 +123,14 @@ TEST(UrlResolutionTest, NamesWrittenWithoutEscapesStillNameTheirFile) {
       {"100%", "file:///a/b/100%25", "/a/b/100%"},
       {"a{b}|c.js", "file:///a/b/a%7Bb%7D%7Cc.js", "/a/b/a{b}|c.js"},
       {"a%20b.html", "file:///a/b/a%20b.html", "/a/b/a b.html"},
+      // Bytes whose escaping a slip would drop: 0x80 inside a character, a "%" with one hex
+      // digit after it, the caret among the marks.
+      {"\xE8\x80\x81.html", "file:///a/b/%E8%80%81.html", "/a/b/\xE8\x80\x81.html"},
+      {"js/\xE7\xAC\xAC\xE4\xB8\x80.js", "file:///a/b/js/%E7%AC%AC%E4%B8%80.js",
+       "/a/b/js/\xE7\xAC\xAC\xE4\xB8\x80.js"},
+      {"a%2z.html", "file:///a/b/a%252z.html", "/a/b/a%2z.html"},
+      {"a%2", "file:///a/b/a%252", "/a/b/a%2"},
+      {"a^b.html", "file:///a/b/a%5Eb.html", "/a/b/a^b.html"},
       {"page[1].html", "file:///a/b/page%5B1%5D.html", "/a/b/page[1].html"},
       {"]a[.html", "file:///a/b/%5Da%5B.html", "/a/b/]a[.html"},
   };
