@@ -44,9 +44,9 @@ std::string escapeJsString(std::string_view utf8) {
         if (*cp < 0x20 || *cp == 0x7F || *cp == 0x2028 || *cp == 0x2029) {
           appendUnitEscape(out, *cp);
         } else if (*cp > 0xFFFF) {
-          char32_t v = *cp - 0x10000;
-          appendUnitEscape(out, 0xD800 + (v >> 10));
-          appendUnitEscape(out, 0xDC00 + (v & 0x3FF));
+          auto [high, low] = platform::surrogatesOf(*cp);
+          appendUnitEscape(out, high);
+          appendUnitEscape(out, low);
         } else {
           out.append(utf8.substr(start, pos - start));
         }

@@ -26,7 +26,9 @@ struct UrlParts {
 std::optional<UrlParts> parseUrl(const std::string& url);
 // The absolute URL that `reference` names, read against `base` as RFC 3986 section 5.2 says:
 // the base's fragment never counts; the reference's query is kept, and its fragment as written.
-// None when it cannot be formed.
+// Before the fragment, what a URI cannot hold where it stands (blanks, non-ASCII bytes, a "%"
+// that starts no escape, brackets outside an IP literal host) is percent-encoded first; an
+// IPv6 host comes back written in full. None when it cannot be formed even so.
 std::optional<std::string> resolveUrl(const std::string& base, const std::string& reference);
 // The local file a file URL names (percent escapes decoded); none for other URLs.
 std::optional<std::filesystem::path> filePathOfUrl(const std::string& url);

@@ -1,6 +1,7 @@
 // Reference resolution (RFC 3986 section 5) over uriparser.
 #include <uriparser/Uri.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <utility>
@@ -10,21 +11,40 @@
 namespace platform {
 namespace {
 
-// Bytes that no URI holds anywhere (blank, non-ASCII, a few marks, a "%" that starts no
-// escape) are escaped first, so names a page writes as it pleases still resolve, as they
-// did before. Control characters stay and make the URL invalid.
+// Where the authority of a URI reference lies (after "scheme://" or a leading "//", up to the
+// path, query or fragment); an empty range when it has none.
+std::pair<std::size_t, std::size_t> authorityOf(std::string_view text) {
+  auto schemeChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+  };
+  std::size_t colon = text.find_first_of(":/?#");
+  bool hasScheme = colon != std::string_view::npos && colon > 0 && text[colon] == ':' &&
+                   std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
+                   std::all_of(text.begin() + 1, text.begin() + colon, schemeChar);
+  std::size_t start = hasScheme ? colon + 1 : 0;
+  if (text.substr(start, 2) != "//") return {0, 0};
+  start += 2;
+  return {start, std::min(text.find_first_of("/?#", start), text.size())};
+}
+
+// Bytes that no URI holds where they stand (blank, non-ASCII, a few marks, a "%" that starts
+// no escape, brackets outside an IP literal host) are escaped first, so names and queries a
+// page writes as it pleases ("page[1].html", "?ids[]=1") still resolve. Control characters
+// stay and make the URL invalid.
 std::string escapeStrayBytes(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   static constexpr std::string_view kMarks = " \"<>\\^`{|}";
   auto isHex = [&](std::size_t i) {
     return i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
   };
+  auto [hostStart, hostEnd] = authorityOf(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
+    bool bracket = (c == '[' || c == ']') && (i < hostStart || i >= hostEnd);
     bool stray = c >= 0x80 || kMarks.find(static_cast<char>(c)) != std::string_view::npos ||
-                 (c == '%' && !(isHex(i + 1) && isHex(i + 2)));
+                 (c == '%' && !(isHex(i + 1) && isHex(i + 2))) || bracket;
     if (stray) {
       out += '%';
       out += kHex[c >> 4];

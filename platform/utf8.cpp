@@ -69,6 +69,11 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+SurrogatePair surrogatesOf(char32_t cp) {
+  char32_t v = cp - 0x10000;
+  return {0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF)};
+}
+
 std::optional<std::string> percentDecodeUtf8(std::string_view text) {
   auto hex = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';

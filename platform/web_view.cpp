@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/engine_text.h"
 #include "platform/file_io.h"
 #include "platform/html_scripts.h"
 #include "platform/process.h"
 #include "platform/system_log.h"
 #include "platform/trace.h"
 #include "platform/url.h"
-#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -71,40 +71,30 @@ WebView* selfOf(duk_context* ctx) {
   return static_cast<WebView*>(functions.udata);
 }
 
-// The engine keeps UTF-16 surrogates as separate three-byte sequences; join the pairs and
-// replace the lone ones, so what leaves the page is UTF-8.
-std::string engineTextToUtf8(const char* data, std::size_t size) {
-  auto surrogateAt = [&](std::size_t i) -> unsigned long {
-    if (i + 2 >= size || static_cast<unsigned char>(data[i]) != 0xED) return 0;
-    auto b1 = static_cast<unsigned char>(data[i + 1]);
-    auto b2 = static_cast<unsigned char>(data[i + 2]);
-    if (b1 < 0xA0 || b1 > 0xBF || (b2 & 0xC0) != 0x80) return 0;
-    return 0xD000UL | ((b1 & 0x3FUL) << 6) | (b2 & 0x3FUL);
-  };
-  std::string out;
-  out.reserve(size);
-  for (std::size_t i = 0; i < size;) {
-    unsigned long high = surrogateAt(i);
-    if (high == 0) {
-      out += data[i++];
-      continue;
-    }
-    unsigned long low = high <= 0xDBFF ? surrogateAt(i + 3) : 0;
-    if (low >= 0xDC00 && low <= 0xDFFF) {
-      appendUtf8(out, static_cast<char32_t>(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00)));
-      i += 6;
-    } else {
-      appendUtf8(out, 0xFFFD);
-      i += 3;
-    }
-  }
-  return out;
-}
-
 std::string stringAt(duk_context* ctx, duk_idx_t index) {
   duk_size_t length = 0;
   const char* text = duk_safe_to_lstring(ctx, index, &length);
-  return engineTextToUtf8(text, length);
+  return engineTextToUtf8(std::string_view(text, length));
+}
+
+// Native text enters the engine in its own form, so that it equals the same text written in a
+// page script.
+void pushText(duk_context* ctx, std::string_view utf8) {
+  std::string text = utf8ToEngineText(utf8);
+  duk_push_lstring(ctx, text.data(), text.size());
+}
+
+// Pushes an error object whose message is native text.
+void pushError(duk_context* ctx, duk_errcode_t code, std::string_view message) {
+  duk_push_error_object(ctx, code, "");
+  pushText(ctx, message);
+  duk_put_prop_string(ctx, -2, "message");
+}
+
+// A URL that no reference resolution can form is refused before anyone is asked about it.
+void refuseInvalidUrl(const std::string& reference) {
+  log("Navigation to an invalid URL ignored: " + reference);
+  trace("page error", "navigation to an invalid URL ignored: " + reference);
 }
 
 }  // namespace
@@ -121,20 +111,19 @@ struct WebView::Native {
       auto handler = self->handlers_.find(name);
       if (handler == self->handlers_.end()) {
         failed = true;
-        duk_push_error_object(ctx, DUK_ERR_TYPE_ERROR, "no native handler named %s", name.c_str());
+        pushError(ctx, DUK_ERR_TYPE_ERROR, "no native handler named " + name);
       } else {
         std::string answer;
         try {
           answer = handler->second(message);
         } catch (const std::exception& e) {
           failed = true;
-          duk_push_error_object(ctx, DUK_ERR_ERROR, "native handler %s failed: %s", name.c_str(),
-                                e.what());
+          pushError(ctx, DUK_ERR_ERROR, "native handler " + name + " failed: " + e.what());
         } catch (...) {
           failed = true;
-          duk_push_error_object(ctx, DUK_ERR_ERROR, "native handler %s failed", name.c_str());
+          pushError(ctx, DUK_ERR_ERROR, "native handler " + name + " failed");
         }
-        if (!failed) duk_push_lstring(ctx, answer.data(), answer.size());
+        if (!failed) pushText(ctx, answer);
       }
     }
     if (failed) return duk_throw(ctx);
@@ -142,8 +131,7 @@ struct WebView::Native {
   }
 
   static duk_ret_t url(duk_context* ctx) {
-    const std::string& url = selfOf(ctx)->url_;
-    duk_push_lstring(ctx, url.data(), url.size());
+    pushText(ctx, selfOf(ctx)->url_);
     return 1;
   }
 
@@ -152,8 +140,7 @@ struct WebView::Native {
     std::string reference = stringAt(ctx, 0);
     auto resolved = resolveUrl(self->url_, reference);
     if (!resolved) {
-      log("Navigation to an invalid URL ignored: " + reference);
-      trace("page error", "navigation to an invalid URL ignored: " + reference);
+      refuseInvalidUrl(reference);
       return 0;
     }
     std::weak_ptr<int> alive = self->alive_;
@@ -274,7 +261,7 @@ void WebView::resetContext() {
 }
 
 bool WebView::runScript(std::string_view source, const std::string& name) {
-  duk_push_lstring(ctx_, name.data(), name.size());
+  pushText(ctx_, name);
   bool ok = duk_pcompile_lstring_filename(ctx_, 0, source.data(), source.size()) == 0 &&
             duk_pcall(ctx_, 0) == DUK_EXEC_SUCCESS;
   if (!ok) {
@@ -300,7 +287,11 @@ EvaluationResult WebView::evaluate(std::string_view script) {
 
 void WebView::loadRequest(const UrlRequest& request) {
   auto absolute = resolveUrl(url_, request.url);
-  navigate(absolute.value_or(request.url), NavigationType::Other);
+  if (!absolute) {
+    refuseInvalidUrl(request.url);
+    return;
+  }
+  navigate(*absolute, NavigationType::Other);
 }
 
 void WebView::navigate(const std::string& url, NavigationType type) {

@@ -6,7 +6,10 @@
 // asked for by native code, or the page setting location.href or location.hash) and goes
 // ahead only on yes; tells the delegate when a load starts, finishes (once per page) or fails;
 // resolves the page's relative URLs (navigation, script src) against the page's URL as RFC 3986
-// says, so a hash route never leaks into them and a query stays in the page's URL;
+// says, so a hash route never leaks into them and a query stays in the page's URL, and refuses
+// a URL that cannot be resolved as a "page error", loading nothing;
+// hands the page native texts (answers, its URL, error messages) equal to the same texts
+// written in a page script;
 // gives the page console.log, setTimeout/clearTimeout and a message channel to native code;
 // traces every error the page raises (in evaluated script, page scripts and timers) as a
 // "page error", since callers of page calls do not look at the outcome.

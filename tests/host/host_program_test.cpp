@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ std::vector<std::string> withFixture(const char* name) {
   auto source = testing_support::sourceDir();
   return testing_support::scriptOptions((source / "bundle").string(),
                                         (source / "tests" / "host" / "fixtures" / name).string());
+}
+
+// Each of `lines` is a whole line of the run's transcript, or the end of one.
+void expectLines(const HostRun& run, std::initializer_list<const char*> lines) {
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+  }
 }
 
 TEST(HostProgramTest, UsageListsEveryCommandFromTheRegistry) {
@@ -43,18 +52,34 @@ TEST(HostProgramTest, LaunchOnlyAsTheFirstLine) {
 TEST(HostProgramTest, PageFaultsAndUnansweredCommandsShowInTheTranscript) {
   HostRun run = runHost(withFixture("page_faults.hostscript"));
   EXPECT_EQ(run.status, 0) << run.output;
-  const char* lines[] = {
-      "    [page error] Error: callback fault\n",
-      "    [page error] TypeError: cannot read property 'boom' of null (in a timer)\n",
-      "    [page error] navigation refused: https://example.com/elsewhere\n",
-      "    [page error] Error: open fault\n",
-      ("    (no answer yet to APPStore.open — this action never answers; it only opens the store "
-       "page)\n"),
-  };
-  for (const char* line : lines) {
-    SCOPED_TRACE(line);
-    EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
-  }
+  expectLines(run,
+              {
+                  "    [page error] Error: callback fault\n",
+                  "    [page error] TypeError: cannot read property 'boom' of null (in a timer)\n",
+                  "    [page error] navigation refused: https://example.com/elsewhere\n",
+                  "    [page error] Error: open fault\n",
+                  ("    (no answer yet to APPStore.open — this action never answers; it only opens "
+                   "the store page)\n"),
+              });
+}
+
+TEST(HostProgramTest, BracketsInQueriesAndNamesLoadThePageWithItsScripts) {
+  auto folder = testing_support::makeTempDir("kestrane-bundle");
+  auto bundle = testing_support::copySampleBundle(folder, [](platform::Json&, platform::Json&) {});
+  std::ofstream(bundle / "www" / "page[1].html")
+      << "<script src=\"js/app.js\"></script><script>window.pageOne = true; app.start();</script>";
+  auto script =
+      testing_support::sourceDir() / "tests" / "host" / "fixtures" / "brackets.hostscript";
+  HostRun run = runHost(testing_support::scriptOptions(bundle.string(), script.string()));
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(run.status, 0) << run.output;
+  expectLines(run, {
+                       "www/index.html?ids%5B%5D=1&ids%5B%5D=2\n",
+                       "www/index.html?f%5B0%5D=1\n",
+                       "www/page%5B1%5D.html\n",
+                       "    [page error] navigation to an invalid URL ignored: http://[::1\n",
+                   });
+  EXPECT_EQ(run.output.find("navigation refused"), std::string::npos) << run.output;
 }
 
 constexpr const char* kAlipayRefusedNote =

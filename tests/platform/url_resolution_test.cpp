@@ -123,6 +123,16 @@ TEST(UrlResolutionTest, NamesWrittenWithoutEscapesStillNameTheirFile) {
       {"100%", "file:///a/b/100%25", "/a/b/100%"},
       {"a{b}|c.js", "file:///a/b/a%7Bb%7D%7Cc.js", "/a/b/a{b}|c.js"},
       {"a%20b.html", "file:///a/b/a%20b.html", "/a/b/a b.html"},
+      // Bytes whose escaping a slip would drop: 0x80 inside a character, a "%" with one hex
+      // digit after it, the caret among the marks.
+      {"\xE8\x80\x81.html", "file:///a/b/%E8%80%81.html", "/a/b/\xE8\x80\x81.html"},
+      {"js/\xE7\xAC\xAC\xE4\xB8\x80.js", "file:///a/b/js/%E7%AC%AC%E4%B8%80.js",
+       "/a/b/js/\xE7\xAC\xAC\xE4\xB8\x80.js"},
+      {"a%2z.html", "file:///a/b/a%252z.html", "/a/b/a%2z.html"},
+      {"a%2", "file:///a/b/a%252", "/a/b/a%2"},
+      {"a^b.html", "file:///a/b/a%5Eb.html", "/a/b/a^b.html"},
+      {"page[1].html", "file:///a/b/page%5B1%5D.html", "/a/b/page[1].html"},
+      {"]a[.html", "file:///a/b/%5Da%5B.html", "/a/b/]a[.html"},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.reference);
@@ -132,12 +142,44 @@ TEST(UrlResolutionTest, NamesWrittenWithoutEscapesStillNameTheirFile) {
   }
 }
 
+TEST(UrlResolutionTest, BracketsOutsideAnIpLiteralHostAreEscaped) {
+  expectResolved(
+      "file:///a/b/index.html#/r",
+      {
+          {"index.html?ids[]=1&ids[]=2", "file:///a/b/index.html?ids%5B%5D=1&ids%5B%5D=2"},
+          {"?f[0]=1", "file:///a/b/index.html?f%5B0%5D=1"},
+          {"page[1].html?q[a][b]=2#/[x]", "file:///a/b/page%5B1%5D.html?q%5Ba%5D%5Bb%5D=2#/[x]"},
+          {"file:///c/[d]/e.html", "file:///c/%5Bd%5D/e.html"},
+          {"g:[h]", "g:%5Bh%5D"},
+      });
+  // A page opened with brackets in its query still resolves its scripts and its routes.
+  expectResolved("file:///a/b/index.html?f[0]=1#/r",
+                 {
+                     {"js/app.js", "file:///a/b/js/app.js"},
+                     {"#/route", "file:///a/b/index.html?f%5B0%5D=1#/route"},
+                     {"", "file:///a/b/index.html?f%5B0%5D=1"},
+                 });
+  // The resolved text writes an IPv6 literal in full.
+  expectResolved(
+      "http://[::1]:8080/a/b[1]?x[]=1",
+      {
+          {"c", "http://[0000:0000:0000:0000:0000:0000:0000:0001]:8080/a/c"},
+          {"?y[]=2", "http://[0000:0000:0000:0000:0000:0000:0000:0001]:8080/a/b%5B1%5D?y%5B%5D=2"},
+          {"//[::1]/x[2]", "http://[0000:0000:0000:0000:0000:0000:0000:0001]/x%5B2%5D"},
+          {"//[2001:db8::7]", "http://[2001:0db8:0000:0000:0000:0000:0000:0007]"},
+          {"https://[2001:db8::7]:443?q[]",
+           "https://[2001:0db8:0000:0000:0000:0000:0000:0007]:443?q%5B%5D"},
+      });
+}
+
 TEST(UrlResolutionTest, WhatCannotBeResolved) {
   expectResolved("", {{"second.html", std::nullopt}});
   expectResolved("index.html", {{"second.html", std::nullopt}});
   expectResolved("file:///a/b/index.html", {
                                                {"http://[::1", std::nullopt},
                                                {"a\nb.html", std::nullopt},
+                                               {"http://a]b/", std::nullopt},
+                                               {"//[::1/x", std::nullopt},
                                            });
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/url.h"
 #include "tests/support/test_process.h"
+#include "tests/support/wide_texts.h"
 
 namespace {
 
@@ -110,6 +111,33 @@ TEST_F(WebViewTest, AMissingOrRemotePageFailsAndKeepsTheCurrentOne) {
   EXPECT_EQ(view.url(), url("index.html"));
 }
 
+TEST_F(WebViewTest, APageOpenedWithBracketsInItsQueryRunsItsScriptsAndRoutes) {
+  view.loadRequest({url("index.html") + "?f[0]=1&ids[]=2"});
+  std::string page = url("index.html") + "?f%5B0%5D=1&ids%5B%5D=2";
+  EXPECT_EQ(view.url(), page);
+  EXPECT_EQ(view.evaluate("order.join('|')").text,
+            "start script|inline head|src one|inline body|after missing");
+  view.evaluate("location.hash = '#/route'");
+  process.runUntilIdle();
+  EXPECT_EQ(view.url(), page + "#/route");
+  EXPECT_EQ(delegate.events.size(), 2u) << "one load only";
+}
+
+TEST_F(WebViewTest, AUrlThatCannotBeResolvedIsRefusedAndLoadsNothing) {
+  view.loadRequest({url("index.html")});
+  process.clearCaptured();
+  const std::string bad[] = {url("a") + "\x01" + "b.html", "a\tb.html", "http://[::1"};
+  std::vector<std::string> refused;
+  for (const std::string& reference : bad) {
+    view.loadRequest({reference});
+    refused.push_back("navigation to an invalid URL ignored: " + reference);
+  }
+  EXPECT_EQ(process.traced("page error"), refused);
+  EXPECT_EQ(delegate.asked, (std::vector<std::string>{url("index.html")})) << "nobody asked";
+  EXPECT_EQ(delegate.events, (std::vector<std::string>{"start", "finish"}));
+  EXPECT_EQ(view.url(), url("index.html"));
+}
+
 TEST_F(WebViewTest, MessageHandlersAnswerThePage) {
   std::string got;
   view.addMessageHandler("echo", [&](const std::string& message) {
@@ -123,6 +151,51 @@ TEST_F(WebViewTest, MessageHandlersAnswerThePage) {
   view.addMessageHandler(
       "throws", [](const std::string&) -> std::string { throw std::runtime_error("boom"); });
   EXPECT_FALSE(view.evaluate("__native.postMessage('throws', '')").ok);
+}
+
+TEST_F(WebViewTest, NativeTextsEqualThePagesOwnLiterals) {
+  view.loadRequest({url("index.html")});
+  std::string native;
+  view.addMessageHandler("echo", [](const std::string& message) { return message; });
+  view.addMessageHandler("native", [&](const std::string&) { return native; });
+  view.addMessageHandler(
+      "throws", [&](const std::string&) -> std::string { throw std::runtime_error(native); });
+  for (const char* text : testing_support::kTextsBeyondTheBmp) {
+    SCOPED_TRACE(text);
+    native = text;
+    std::string literal = std::string("'") + text + "'";
+    auto raised = [&](const std::string& call) {
+      return "(function () { try { " + call + "; } catch (e) { return e.message; } })()";
+    };
+    const std::string checks[] = {
+        "__native.postMessage('echo', " + literal + ") === " + literal,
+        "__native.postMessage('native', '') === " + literal,
+        raised("__native.postMessage(" + literal + ", '')") + " === 'no native handler named ' + " +
+            literal,
+        raised("__native.postMessage('throws', '')") + " === 'native handler throws failed: ' + " +
+            literal,
+    };
+    for (const std::string& check : checks) EXPECT_EQ(view.evaluate(check).text, "true") << check;
+    view.evaluate("location.hash = '#' + " + literal);
+    process.runUntilIdle();
+    EXPECT_EQ(view.url(), url("index.html") + "#" + text);
+    std::string hash = "'#' + " + literal;
+    EXPECT_EQ(view.evaluate("location.hash === " + hash).text, "true");
+    EXPECT_EQ(view.evaluate("location.href.slice(-(" + hash + ").length) === " + hash).text,
+              "true");
+  }
+  native =
+      "a\xFF\xC0"
+      "b";
+  EXPECT_EQ(view.evaluate("__native.postMessage('native', '') === 'a\\ufffd\\ufffdb'").text, "true")
+      << "bytes that are not UTF-8";
+}
+
+TEST_F(WebViewTest, AScriptNameBeyondTheBmpIsThePagesOwnText) {
+  write("js/\xF0\x9F\x98\x80.js", "var where = new Error('x').fileName;");
+  write("named.html", "<script src='js/\xF0\x9F\x98\x80.js'></script>");
+  view.loadRequest({url("named.html")});
+  EXPECT_EQ(view.evaluate("where === 'js/\xF0\x9F\x98\x80.js'").text, "true");
 }
 
 TEST_F(WebViewTest, TimersRunOnTheRunLoopAndConsoleGoesToTheLog) {
