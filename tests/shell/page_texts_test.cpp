@@ -22,7 +22,7 @@ TEST(PageTextsTest, EveryRoadGivesThePageItsOwnLiteral) {
     clients::ImLibrary::shared().deliverIncomingMessage({text, "worker7", 1, {body}});
     app.runUntilIdle();
     const char* checks[] = {
-        "id.replace(/[0-9]+$/, '') === lit",
+        "id.replace(/#[0-9]+$/, '') === lit",
         "app.answers.length === 1 && "
         "app.answers[0].message === \"No plug-in is mapped to the service '\" + lit + \"'\"",
         "app.received.length === 1 && app.received[0].args[0] === lit && "
