@@ -21,9 +21,14 @@
 namespace platform {
 
 struct HttpRequest {
+  // An HTTP token (RFC 9110's tchar: letters, digits and !#$%&'*+-.^_`|~), sent as it stands.
   std::string method = "GET";
   std::string url;
-  // Sent exactly as given, in this order; curl adds no Content-Type or Expect of its own.
+  // Each goes out once, in this order, as "Name: value" with the name as given and the value's
+  // bytes as given. A name is an HTTP token; a value holds no control character but the tab.
+  // Blanks around a value are not part of it (RFC 9110), so a value of only blanks and tabs goes
+  // out as the empty value, and still goes out. A header given here replaces curl's own of that
+  // name (Accept, Host, ...), even when empty; curl adds no Content-Type or Expect of its own.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::optional<std::chrono::milliseconds> timeout;
@@ -39,9 +44,9 @@ struct HttpResponse {
 inline constexpr std::chrono::milliseconds kDefaultHttpTimeout{60'000};
 
 // The answer, whatever its status; none when no answer arrived (no connection, TLS failure,
-// time-out, a URL that does not parse or holds U+0000, a header whose name or value holds CR, LF
-// or U+0000 or whose name is empty or holds ":", a scheme other than http or https, a redirect
-// the request may not follow).
+// time-out, a redirect the request may not follow) or nothing was sent: a URL that does not
+// parse or holds U+0000, a scheme other than http or https, a method or a header name that is no
+// HTTP token, a header value holding a control character other than the tab.
 std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request);
 
 // The body of a 2xx answer to a GET with the default time-out; none otherwise.
