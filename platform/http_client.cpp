@@ -337,7 +337,7 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
   auto headers = buildHeaders(request);
   Easy easy(curl_easy_init(), &curl_easy_cleanup);
   TrustStore store = trustedCertificateStore();
-  auto routes = connectToList();
+  auto routes = curlRoutes();
   if (!headers || !easy || !store || !routes) {
     traceRequest(request, shownUrl, "not sent: out of resources");
     return std::nullopt;
@@ -365,7 +365,9 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
             curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, store.get()) == CURLE_OK &&
-            curl_easy_setopt(handle, CURLOPT_CONNECT_TO, routes->get()) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_CONNECT_TO, routes->connectTo.get()) == CURLE_OK &&
+            (!routes->noProxy ||
+             curl_easy_setopt(handle, CURLOPT_NOPROXY, routes->noProxy->c_str()) == CURLE_OK) &&
             curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                              static_cast<long>(timeout.count())) == CURLE_OK &&

@@ -4,12 +4,14 @@
 // later hop may be http, whatever the method and the redirect code: the request ends with no
 // answer before the plain hop connects (or, on a connection kept from an earlier hop, sends).
 // Certificates are always verified, against the process's shared trust store
-// (trusted_certificates.h). The time-out is an idle limit, as the platform's time-out interval
-// is: a request ends when no byte has moved for that long (connecting included), however long a
-// steadily arriving answer takes; without one the platform default of 60 seconds applies. Each
-// request leaves one trace line ("http"): method, URL without user, password or fragment and
-// with each query value shown as "<hidden>" ("?code=<hidden>&state=<hidden>"), sizes and
-// status, or why no answer came. Never a header or a body.
+// (trusted_certificates.h). A proxy the environment names is used as libcurl reads it, except
+// for a host the process routes (host_routes.h), which is connected directly. The time-out is an
+// idle limit, as the platform's time-out interval is: a request ends when no byte has moved for
+// that long (connecting included), however long a steadily arriving answer takes; without one the
+// platform default of 60 seconds applies. Each request leaves one trace line ("http"): method, URL
+// without user, password or fragment and with each query value shown as "<hidden>"
+// ("?code=<hidden>&state=<hidden>"), sizes and status, or why no answer came. Never a header or a
+// body.
 #pragma once
 
 #include <chrono>
