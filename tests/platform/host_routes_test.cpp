@@ -42,6 +42,7 @@ TEST(HostRoutesTest, MovesOnlyTheRoutedHostAndPort) {
   auto server = plainServer("here");
   ASSERT_NE(server, nullptr);
   ASSERT_TRUE(addHostRoute({"localhost", kUnusedPort, "127.0.0.1", server->port()}));
+  ASSERT_TRUE(addHostRoute({"pay_sandbox.test", kUnusedPort, "127.0.0.1", server->port()}));
   struct Case {
     std::string url;
     std::optional<std::string> body;
@@ -49,6 +50,8 @@ TEST(HostRoutesTest, MovesOnlyTheRoutedHostAndPort) {
   const Case cases[] = {
       {"http://localhost:1/where", "here"},
       {"http://LocalHost:1/where", "here"},
+      // A deployment's host may hold "_".
+      {"http://pay_sandbox.test:1/where", "here"},
       {"http://127.0.0.1:1/where", std::nullopt},
       {"http://localhost:2/where", std::nullopt},
   };
