@@ -29,8 +29,8 @@ struct HttpRequest {
   // Each goes out once, in this order, as "Name: value" with the name as given and the value's
   // bytes as given. A name is an HTTP token; a value holds no control character but the tab.
   // Blanks around a value are not part of it (RFC 9110), so a value of only blanks and tabs goes
-  // out as the empty value, and still goes out. A header given here replaces curl's own of that
-  // name (Accept, Host, ...), even when empty; curl adds no Content-Type or Expect of its own.
+  // out as the empty value, and still goes out. A header given here goes out in place of curl's own
+  // of that name (Accept, Host), even when empty; curl adds no Content-Type or Expect of its own.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::optional<std::chrono::milliseconds> timeout;
