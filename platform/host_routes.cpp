@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,26 @@ struct ProcessRoutes {
   std::mutex mutex;
   std::vector<HostRoute> routes;
 };
+
+// The list libcurl itself would read: the first of these that is set and not empty.
+std::string environmentNoProxy() {
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+std::string noProxyWith(const std::vector<HostRoute>& routes) {
+  std::string list = environmentNoProxy();
+  // libcurl reads "*" as every host only when it stands alone.
+  if (list == "*") return list;
+  for (const auto& route : routes) {
+    if (!list.empty()) list += ',';
+    list += route.host;
+  }
+  return list;
+}
 
 }  // namespace
 
@@ -55,20 +76,22 @@ void ConnectToListRelease::operator()(curl_slist* list) const {
   curl_slist_free_all(list);
 }
 
-std::optional<ConnectToList> connectToList() {
-  ConnectToList list;
-  if (!Process::exists()) return list;
+std::optional<CurlRoutes> curlRoutes() {
+  CurlRoutes result;
+  if (!Process::exists()) return result;
   auto& table = Process::current().shared<ProcessRoutes>();
   std::lock_guard lock(table.mutex);
+  if (table.routes.empty()) return result;
   for (const auto& route : table.routes) {
     std::string entry = route.host + ":" + std::to_string(route.port) + ":" + route.address + ":" +
                         std::to_string(route.addressPort);
-    curl_slist* next = curl_slist_append(list.get(), entry.c_str());
+    curl_slist* next = curl_slist_append(result.connectTo.get(), entry.c_str());
     if (next == nullptr) return std::nullopt;
-    list.release();
-    list.reset(next);
+    result.connectTo.release();
+    result.connectTo.reset(next);
   }
-  return list;
+  result.noProxy = noProxyWith(table.routes);
+  return result;
 }
 
 }  // namespace platform

@@ -1,6 +1,12 @@
 // Where the HTTP client connects for a host and port, in place of what name resolution gives:
 // the current process's own hosts-file entries, which may also move the port. Requests keep
 // their URL, so TLS still checks the peer's certificate against the host named in it.
+//
+// A routed host is connected directly, never through a proxy the environment names (a proxy
+// would look the name up itself, as it does despite a hosts-file entry); every other host keeps
+// following the environment's proxy settings as libcurl reads them. libcurl's no_proxy list
+// knows names only, so a routed name is connected directly on every port and with the names
+// under it ("x.pay.sandbox.test" beside "pay.sandbox.test").
 #pragma once
 
 #include <memory>
@@ -32,8 +38,15 @@ struct ConnectToListRelease {
 };
 using ConnectToList = std::unique_ptr<curl_slist, ConnectToListRelease>;
 
-// The current process's routes as libcurl's CURLOPT_CONNECT_TO list (empty when there are
-// none); none when memory ran out.
-std::optional<ConnectToList> connectToList();
+// The current process's routes in libcurl's terms, read at one moment.
+struct CurlRoutes {
+  ConnectToList connectTo;  // for CURLOPT_CONNECT_TO; empty when there are no routes
+  // For CURLOPT_NOPROXY, which replaces the environment's no_proxy: that list with every routed
+  // host added. None when there are no routes, so that the environment alone decides.
+  std::optional<std::string> noProxy;
+};
+
+// None when memory ran out.
+std::optional<CurlRoutes> curlRoutes();
 
 }  // namespace platform

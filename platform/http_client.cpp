@@ -98,13 +98,48 @@ bool hasHeader(const HttpRequest& request, std::string_view name) {
   return false;
 }
 
-bool holdsNul(const HttpRequest& request) {
-  for (const auto& [name, value] : request.headers) {
-    if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
-      return true;
+// RFC 9110's tchar: what a method or a header name may be made of, and nothing that could end
+// it or start another line.
+bool isHttpToken(std::string_view text) {
+  constexpr std::string_view kSigns = "!#$%&'*+-.^_`|~";
+  if (text.empty()) return false;
+  for (char c : text) {
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   kSigns.find(c) != std::string_view::npos;
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// The method as the trace may show it.
+std::string shownMethod(const std::string& method) {
+  return method.empty() || isHttpToken(method) ? method : "<not a token>";
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Why a header cannot go out exactly as given; none when it can.
+std::optional<std::string> headerProblem(const std::string& name, const std::string& value) {
+  // A header line is a C string to curl: it would be cut at the U+0000, or dropped.
+  if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
+    return "a header holds U+0000";
+  }
+  // A line break would let a value smuggle further headers onto the wire.
+  if (name.empty() || name.find_first_of("\r\n:") != std::string::npos ||
+      value.find_first_of("\r\n") != std::string::npos) {
+    return "a header would break the header lines";
+  }
+  if (!isHttpToken(name)) return "a header name is not an HTTP token";
+  // A field value holds no control character but the tab; curl would even drop a value of only
+  // vertical tabs or form feeds, which it takes for blanks.
+  for (char c : value) {
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) {
+      return "a header value holds a control character";
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 bool hasScheme(std::string_view url, std::string_view scheme) {
@@ -140,8 +175,9 @@ int checkHop(void* target, char*, char*, int, int) {
   return mayTakeHop(*static_cast<Transfer*>(target)) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
-// Header texts for curl. A value-less header is written "Name;" so that curl sends it empty
-// instead of reading "Name:" as "remove this header".
+// Header texts for curl, from headers headerProblem let through. A value of nothing but blanks
+// is the empty value (blanks around a value are not part of it) and is written "Name;", so that
+// curl sends it empty instead of reading "Name:" as "remove this header".
 std::optional<HeaderList> buildHeaders(const HttpRequest& request) {
   HeaderList list(nullptr, &curl_slist_free_all);
   auto add = [&list](const std::string& line) {
@@ -152,12 +188,8 @@ std::optional<HeaderList> buildHeaders(const HttpRequest& request) {
     return true;
   };
   for (const auto& [name, value] : request.headers) {
-    // A line break would let a value smuggle further headers onto the wire.
-    if (name.find_first_of("\r\n:") != std::string::npos ||
-        value.find_first_of("\r\n") != std::string::npos || name.empty()) {
-      return std::nullopt;
-    }
-    if (!add(value.empty() ? name + ";" : name + ": " + value)) return std::nullopt;
+    bool blank = std::all_of(value.begin(), value.end(), isBlank);
+    if (!add(blank ? name + ";" : name + ": " + value)) return std::nullopt;
   }
   if (!hasHeader(request, "Expect") && !add("Expect:")) return std::nullopt;
   if (!hasHeader(request, "Content-Type") && !add("Content-Type:")) return std::nullopt;
@@ -209,8 +241,8 @@ std::string sizeText(size_t bytes) {
 // One trace line per request: what went out, and what came back or why nothing did.
 void traceRequest(const HttpRequest& request, const std::string& shownUrl,
                   const std::string& outcome) {
-  trace("http",
-        request.method + " " + shownUrl + " (" + sizeText(request.body.size()) + ") -> " + outcome);
+  trace("http", shownMethod(request.method) + " " + shownUrl + " (" +
+                    sizeText(request.body.size()) + ") -> " + outcome);
 }
 
 std::string whyNoAnswer(CURLcode code, std::chrono::milliseconds timeout) {
@@ -290,20 +322,23 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
     traceRequest(request, shownUrl, "not sent: no method");
     return std::nullopt;
   }
-  // A header line is a C string to curl: it would be cut at the U+0000, or dropped.
-  if (holdsNul(request)) {
-    traceRequest(request, shownUrl, "not sent: a header holds U+0000");
+  // curl writes the method onto the request line as it stands: a blank, a line break or a
+  // U+0000 in it would change or cut that line, or start another.
+  if (!isHttpToken(request.method)) {
+    traceRequest(request, shownUrl, "not sent: the method is not an HTTP token");
     return std::nullopt;
+  }
+  for (const auto& [name, value] : request.headers) {
+    if (auto problem = headerProblem(name, value)) {
+      traceRequest(request, shownUrl, "not sent: " + *problem);
+      return std::nullopt;
+    }
   }
   auto headers = buildHeaders(request);
-  if (!headers) {
-    traceRequest(request, shownUrl, "not sent: a header would break the header lines");
-    return std::nullopt;
-  }
   Easy easy(curl_easy_init(), &curl_easy_cleanup);
   TrustStore store = trustedCertificateStore();
-  auto routes = connectToList();
-  if (!easy || !store || !routes) {
+  auto routes = curlRoutes();
+  if (!headers || !easy || !store || !routes) {
     traceRequest(request, shownUrl, "not sent: out of resources");
     return std::nullopt;
   }
@@ -330,7 +365,9 @@ std::optional<HttpResponse> sendSynchronousRequest(const HttpRequest& request) {
             curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, store.get()) == CURLE_OK &&
-            curl_easy_setopt(handle, CURLOPT_CONNECT_TO, routes->get()) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_CONNECT_TO, routes->connectTo.get()) == CURLE_OK &&
+            (!routes->noProxy ||
+             curl_easy_setopt(handle, CURLOPT_NOPROXY, routes->noProxy->c_str()) == CURLE_OK) &&
             curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                              static_cast<long>(timeout.count())) == CURLE_OK &&

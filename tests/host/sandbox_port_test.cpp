@@ -107,6 +107,9 @@ TEST(SandboxPortTest, ListensWhereTheDeploymentSaysOrAtAFreePort) {
   const Case cases[] = {
       {"pay.sandbox.test", 0, "script done"},
       {"pay.sandbox.test:" + std::to_string(freePort()), 0, "script done"},
+      {"pay_sandbox.test:" + std::to_string(freePort()), 0, "script done"},
+      // The certificate must name an address as one, or the pay fails verification.
+      {"10.1.2.3:" + std::to_string(freePort()), 0, "script done"},
       {"127.0.0.1:" + std::to_string(freePort()), 0, "script done"},
       {"127.0.0.1", 0, "script done"},
       {"127.0.0.1:" + heldPort, 1, inUse},

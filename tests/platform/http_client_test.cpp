@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/trusted_certificates.h"
 #include "platform/url_cache.h"
 #include "sandbox/sandbox_server.h"
+#include "tests/support/recording_listener.h"
 #include "tests/support/test_process.h"
 
 namespace {
@@ -203,6 +205,137 @@ TEST_F(HttpClientTest, RefusesHeadersThatWouldAddLinesOrBeCut) {
     auto lines = process.traced("http");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "GET " + tlsServer->baseUrl() + "/never (0 bytes) -> " + c.outcome);
+  }
+}
+
+// A header line as a server reads it: the name, and the value without the blanks around it.
+std::pair<std::string, std::string> fieldOf(const std::string& line) {
+  size_t colon = line.find(':');
+  if (colon == std::string::npos) return {line, ""};
+  size_t first = line.find_first_not_of(" \t", colon + 1);
+  size_t last = line.find_last_not_of(" \t");
+  std::string value = first == std::string::npos ? "" : line.substr(first, last + 1 - first);
+  return {line.substr(0, colon), value};
+}
+
+// What the peer sees of one header: no request at all, or that header exactly once, under the
+// name as given, with the value the caller meant.
+TEST_F(HttpClientTest, AHeaderArrivesExactlyAsAskedOrNothingIsSent) {
+  const std::string notToken = "not sent: a header name is not an HTTP token";
+  const std::string control = "not sent: a header value holds a control character";
+  struct Case {
+    std::string name;
+    std::string value;
+    std::optional<std::string> seen;  // none: nothing sent
+    std::string outcome = {};
+  };
+  const Case cases[] = {
+      {"X-Blank", " ", ""},
+      {"X-Blank", "\t", ""},
+      {"X-Blank", " \t  ", ""},
+      {"X-Empty", "", ""},
+      // The caller's empty Accept goes out instead of curl's own, not as "drop curl's own".
+      {"Accept", " ", ""},
+      {"Accept", "", ""},
+      {"accept", "text/plain", "text/plain"},
+      {"X-Padded", "  a b\t ", "a b"},
+      {"X-Tab", "a\tb", "a\tb"},
+      {"X-Utf8", "caf\xc3\xa9", "caf\xc3\xa9"},
+      {"X-Signs!#$%&'*+.^_`|~09", "v", "v"},
+      {"X-Sp ", "v", std::nullopt, notToken},
+      {" X-Sp", "v", std::nullopt, notToken},
+      {"X Sp", "v", std::nullopt, notToken},
+      {"X\tSp", "v", std::nullopt, notToken},
+      {"X(Sp)", "v", std::nullopt, notToken},
+      {"X/Sp", "v", std::nullopt, notToken},
+      {"X,Sp", "v", std::nullopt, notToken},
+      {"X;Sp", "v", std::nullopt, notToken},
+      {"X\"Sp", "v", std::nullopt, notToken},
+      {"X-\xc3\xa9", "v", std::nullopt, notToken},
+      {"X-\x7f", "v", std::nullopt, notToken},
+      {"X-Note", "\v", std::nullopt, control},
+      {"X-Note", " \f ", std::nullopt, control},
+      {"X-Note", "a\x01b", std::nullopt, control},
+      {"X-Note", "a\x7f", std::nullopt, control},
+  };
+  testing_support::RecordingListener peer;
+  ASSERT_NE(peer.port(), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name) + " / " + testing::PrintToString(c.value));
+    HttpRequest request = requestTo(peer.url() + "/header");
+    request.headers = {{c.name, c.value}};
+    size_t before = peer.heads().size();
+    process.clearCaptured();
+    auto response = sendSynchronousRequest(request);
+    auto heads = peer.heads();
+    auto lines = process.traced("http");
+    ASSERT_EQ(lines.size(), 1u);
+    if (!c.seen) {
+      EXPECT_FALSE(response);
+      EXPECT_EQ(heads.size(), before);
+      EXPECT_EQ(lines[0], "GET " + peer.url() + "/header (0 bytes) -> " + c.outcome);
+      continue;
+    }
+    ASSERT_TRUE(response);
+    ASSERT_EQ(heads.size(), before + 1);
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& line : heads.back().headerLines) {
+      auto field = fieldOf(line);
+      if (platform::lowercaseAscii(field.first) == platform::lowercaseAscii(c.name)) {
+        fields.push_back(field);
+      }
+    }
+    EXPECT_EQ(fields, (std::vector<std::pair<std::string, std::string>>{{c.name, *c.seen}}));
+  }
+}
+
+// The method goes onto the request line as it stands, so anything but a token would change that
+// line or add lines of its own.
+TEST_F(HttpClientTest, TheMethodIsSentAsGivenOnlyWhenItIsAToken) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string method;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"GET", true},
+      {"POST", true},
+      {"PUT", true},
+      {"DELETE", true},
+      {"M-SEARCH.~!", true},
+      {"PUT\r\nX-Injected: 1\r\nX-Rest:", false},
+      {"GET /smuggled HTTP/1.1\r\nHost: a\r\n\r\nDELETE", false},
+      {"PO\0ST"s, false},
+      {"POST ", false},
+      {" POST", false},
+      {"PO ST", false},
+      {"GET\t", false},
+      {"PUT\n", false},
+      {"GET/", false},
+      {"G\xc3\x89T", false},
+  };
+  testing_support::RecordingListener peer;
+  ASSERT_NE(peer.port(), 0);
+  std::string url = peer.url() + "/method";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.method));
+    size_t before = peer.heads().size();
+    process.clearCaptured();
+    auto response = sendSynchronousRequest(requestTo(url, c.method));
+    auto heads = peer.heads();
+    auto lines = process.traced("http");
+    ASSERT_EQ(lines.size(), 1u);
+    if (c.sent) {
+      ASSERT_TRUE(response);
+      ASSERT_EQ(heads.size(), before + 1);
+      EXPECT_EQ(heads.back().requestLine, c.method + " /method HTTP/1.1");
+      continue;
+    }
+    EXPECT_FALSE(response);
+    EXPECT_EQ(heads.size(), before);
+    EXPECT_EQ(lines[0], "<not a token> " + url +
+                            " (0 bytes) -> not sent: the method is not an "
+                            "HTTP token");
   }
 }
 

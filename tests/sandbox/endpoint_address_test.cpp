@@ -20,6 +20,9 @@ TEST(EndpointAddressTest, ReadsAHostAndAnOptionalPort) {
       {"127.0.0.1:18443", "127.0.0.1", 18443},
       {"127.0.0.1", "127.0.0.1", 0},
       {"localhost:65535", "localhost", 65535},
+      {"pay_sandbox.test:8443", "pay_sandbox.test", 8443},
+      {"pay_sandbox.test", "pay_sandbox.test", 0},
+      {"10.1.2.3:8443", "10.1.2.3", 8443},
       // The client connects where the parser says, so the sandbox must read it the same way.
       {"127.1:18443", "127.0.0.1", 18443},
       {"", std::nullopt, 0},

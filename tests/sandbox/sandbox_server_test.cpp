@@ -246,17 +246,23 @@ TEST(SandboxByNameTest, ReachedUnderTheNameItsCertificateGivesWithVerificationOn
 }
 
 TEST(SelfSignedCertificateTest, NamesTheAskedHostBesidesTheLoopback) {
+  // A client checks an address against the IP entries alone and a name against the DNS entries
+  // alone, so each must be written as what it is.
+  enum class Named { no, asDnsName, asAddress };
   struct Case {
     std::string hostName;
     bool made;
-    bool namesIt;
+    Named named;
   };
   const Case cases[] = {
-      {"pay.sandbox.test", true, true},
-      {"10.1.2.3", true, true},
-      {"", true, false},
-      {"pay.sandbox.test,DNS:evil.test", false, false},
-      {"pay.sandbox.test\nDNS:evil.test", false, false},
+      {"pay.sandbox.test", true, Named::asDnsName},
+      {"pay_sandbox.test", true, Named::asDnsName},
+      {"10.1.2.3.test", true, Named::asDnsName},
+      {"10.1.2.3", true, Named::asAddress},
+      {"192.168.200.17", true, Named::asAddress},
+      {"", true, Named::no},
+      {"pay.sandbox.test,DNS:evil.test", false, Named::no},
+      {"pay.sandbox.test\nDNS:evil.test", false, Named::no},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hostName);
@@ -267,10 +273,10 @@ TEST(SelfSignedCertificateTest, NamesTheAskedHostBesidesTheLoopback) {
     EXPECT_EQ(X509_check_ip_asc(cert, "127.0.0.1", 0), 1);
     EXPECT_EQ(X509_check_host(cert, "localhost", 0, 0, nullptr), 1);
     EXPECT_EQ(X509_check_host(cert, "evil.test", 0, 0, nullptr), 0);
-    if (!c.namesIt) continue;
-    int named = X509_check_ip_asc(cert, c.hostName.c_str(), 0) == 1 ||
-                X509_check_host(cert, c.hostName.c_str(), 0, 0, nullptr) == 1;
-    EXPECT_TRUE(named);
+    if (c.named == Named::no) continue;
+    EXPECT_EQ(X509_check_host(cert, c.hostName.c_str(), 0, 0, nullptr) == 1,
+              c.named == Named::asDnsName);
+    EXPECT_EQ(X509_check_ip_asc(cert, c.hostName.c_str(), 0) == 1, c.named == Named::asAddress);
   }
 }
 
