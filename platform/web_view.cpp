@@ -101,6 +101,24 @@ std::string engineTextToUtf8(const char* data, std::size_t size) {
   return out;
 }
 
+// The reverse: characters beyond the BMP as the engine's own surrogate pairs, which is how
+// page source and \u escapes give them; kept as one code point they would compare unequal to
+// the same text written in the page.
+std::string utf8ToEngineText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    char32_t c = nextUtf8(utf8, pos).value_or(0xFFFD);
+    if (c > 0xFFFF) {
+      appendUtf8(out, 0xD800 + ((c - 0x10000) >> 10));
+      appendUtf8(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      appendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
 std::string stringAt(duk_context* ctx, duk_idx_t index) {
   duk_size_t length = 0;
   const char* text = duk_safe_to_lstring(ctx, index, &length);
@@ -134,7 +152,10 @@ struct WebView::Native {
           failed = true;
           duk_push_error_object(ctx, DUK_ERR_ERROR, "native handler %s failed", name.c_str());
         }
-        if (!failed) duk_push_lstring(ctx, answer.data(), answer.size());
+        if (!failed) {
+          answer = utf8ToEngineText(answer);
+          duk_push_lstring(ctx, answer.data(), answer.size());
+        }
       }
     }
     if (failed) return duk_throw(ctx);
