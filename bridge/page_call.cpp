@@ -9,12 +9,21 @@
 namespace bridge {
 
 void callPage(platform::WebView& webView, std::string_view script, std::string_view whyEmpty) {
+  if (!hasPage(webView)) {
+    platform::trace("page", "(no call: no page is loaded)");
+    return;
+  }
   if (script.empty()) {
     platform::trace("page", "(no call: " + std::string(whyEmpty) + ")");
   } else {
     platform::trace("page", script);
   }
   webView.evaluate(script);
+}
+
+bool hasPage(const platform::WebView& webView) {
+  // The web view keeps its first URL until a page loads; no page of the bundle is about:blank.
+  return webView.url() != "about:blank";
 }
 
 std::string fillFormat(std::string_view format, std::initializer_list<std::string_view> texts) {

@@ -15,9 +15,12 @@ class WebView;
 namespace bridge {
 
 // Evaluates the script in the web view; the result is ignored. The trace shows the script, or
-// for the empty script, which calls nothing, "(no call: <whyEmpty>)".
+// for the empty script, which calls nothing, "(no call: <whyEmpty>)". While the web view shows
+// no page there is nothing to call: the script is not evaluated, and the trace says so.
 void callPage(platform::WebView& webView, std::string_view script,
               std::string_view whyEmpty = "the script is empty");
+// Whether the web view shows a page; it shows none until a page has loaded.
+bool hasPage(const platform::WebView& webView);
 
 // Fills each "%@" of the format, in order, with the next text.
 std::string fillFormat(std::string_view format, std::initializer_list<std::string_view> texts);

@@ -13,6 +13,7 @@
 #include "platform/platform_exception.h"
 #include "platform/process.h"
 #include "platform/trace.h"
+#include "platform/trace_text.h"
 #include "platform/url.h"
 
 namespace clients {
@@ -70,7 +71,8 @@ void ShareLibrary::presentShareSheet(std::shared_ptr<platform::ViewController> p
   std::string shownImage = sheet_->image ? " with image " + std::to_string(sheet_->image->width()) +
                                                "x" + std::to_string(sheet_->image->height())
                                          : " without image";
-  platform::trace("share", "presentShareSheet text " + (text ? "\"" + *text + "\"" : "(none)") +
+  platform::trace("share", "presentShareSheet text " +
+                               (text ? platform::quotedText(*text) : std::string("(none)")) +
                                shownImage + " targets " + joined(targets));
 }
 
@@ -87,13 +89,23 @@ bool ShareLibrary::chooseTarget(const std::string& target) {
   }
   sheet_->chosenTarget = target;
   platform::trace("share", "target chosen " + target);
-  chooseImage(target);
-  if (returnSchemeOf(target)) {
-    std::string app = target.rfind("wx", 0) == 0 ? "weixin" : "mqqapi";
-    if (!platform::Application::shared().openUrl(app + "://share?target=" + target)) {
-      finishShare(kShareFailed);
-    }
+  auto scheme = returnSchemeOf(target);
+  if (!scheme) {
+    platform::trace("share", "no application takes " + target +
+                                 ": the share stays in the library's own screen until it ends");
   }
+  chooseImage(target);
+  if (!scheme) return true;
+  bool weChat = target.rfind("wx", 0) == 0;
+  std::string app = weChat ? "WeChat" : "QQ";
+  if (!platform::Application::shared().openUrl((weChat ? "weixin" : "mqqapi") +
+                                               std::string("://share?target=") + target)) {
+    platform::trace("share", app + " is not on the device, so the share fails at once");
+    finishShare(kShareFailed);
+    return true;
+  }
+  platform::trace("share", "handed to " + app + "; the share ends when " + app + " returns with " +
+                               platform::lowercaseAscii(*scheme) + "://share?code=<n>");
   return true;
 }
 
@@ -114,7 +126,7 @@ void ShareLibrary::chooseImage(const std::string& target) {
                         *imageUrl_);
     } else {
       recordSharedImage(share, std::move(passed), *imageUrl_,
-                        "the bundle has no image named \"" + *imageUrl_ + "\"");
+                        "the bundle has no image named " + platform::quotedText(*imageUrl_));
     }
     return;
   }

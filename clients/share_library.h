@@ -9,6 +9,10 @@
 // Return URLs: the target application comes back with "<scheme>://share?code=<n>", where the
 // scheme is the WeChat application id for WeChat targets and "tencent<QQ id>" for QQ and
 // Qzone; handleReturnUrl passes such a URL to the share waiting for that target.
+// What a picked target comes to, as the platform's stand-in has it: WeChat is on the device,
+// so a WeChat share waits for WeChat's return URL (or finishShare); QQ is not, so a QQ or
+// Qzone share fails at once (code 500); sina has no application and stays in the library's
+// own screen until finishShare. The library traces which of these it was.
 // The image of a share: when the user picks a target, the image that the image URL gives is
 // preferred to the image passed to the sheet, which is used when the URL gives no image; the
 // library records and traces which it used. What the image URL gives:

@@ -69,11 +69,13 @@ void HybridViewController::viewDidLoad() {
 bool HybridViewController::shouldStartLoadWithRequest(platform::WebView&,
                                                       const platform::UrlRequest& request,
                                                       platform::NavigationType) {
-  if (request.url == "about:blank") return true;
   auto path = platform::filePathOfUrl(request.url);
-  if (path && platform::resolvedInside(wwwFolder(), *path)) return true;
+  if (request.url == "about:blank" || (path && platform::resolvedInside(wwwFolder(), *path))) {
+    requestedUrl_ = request.url;
+    return true;
+  }
   platform::log("Navigation refused: " + request.url);
-  platform::trace("page error", "navigation refused: " + request.url);
+  traceUnloaded("navigation refused, not a page of the bundle", request.url);
   return false;
 }
 
@@ -85,7 +87,19 @@ void HybridViewController::webViewDidFinishLoad(platform::WebView& webView) {
 
 void HybridViewController::didFailLoadWithError(platform::WebView&, const platform::Error& error) {
   platform::log("Page load failed: " + error.localizedDescription);
-  platform::trace("page error", "page load failed: " + error.localizedDescription);
+  if (error.code == platform::kErrorPageNotFound) {
+    traceUnloaded("page not found in the bundle", requestedUrl_);
+  } else if (error.code == platform::kErrorUnsupportedUrl) {
+    traceUnloaded("not shown, this web view shows only the bundle's pages", requestedUrl_);
+  } else {
+    traceUnloaded("page load failed (" + error.localizedDescription + ")", requestedUrl_);
+  }
+}
+
+void HybridViewController::traceUnloaded(const std::string& what, const std::string& url) {
+  platform::trace(
+      "page error",
+      what + (bridge::hasPage(*webView_) ? "; the page stays: " : "; no page is loaded: ") + url);
 }
 
 void HybridViewController::handleOpenUrl(const std::string& url) {

@@ -3,8 +3,9 @@
 // page bridge, and looks plug-ins up by service name.
 //
 // Its load decision allows the bundle's own pages (file URLs below "www") and refuses every
-// other URL. Plug-ins hear of open-URL notifications, and so does the page's own
-// window.handleOpenURL when it has one.
+// other URL; a URL that does not load, refused or failed, is traced as a "page error" that says
+// whether the page shown before stays. Plug-ins hear of open-URL notifications, and so does the
+// page's own window.handleOpenURL when it has one.
 #pragma once
 
 #include <map>
@@ -46,6 +47,9 @@ class HybridViewController : public platform::ViewController, public platform::W
 
  private:
   void handleOpenUrl(const std::string& url);
+  // A "page error" line for a URL that did not load: what happened, then whether the page shown
+  // before stays.
+  void traceUnloaded(const std::string& what, const std::string& url);
 
   std::unique_ptr<platform::WebView> webView_;
   ContainerConfig config_;
@@ -53,6 +57,7 @@ class HybridViewController : public platform::ViewController, public platform::W
   std::map<std::string, std::shared_ptr<Plugin>> plugins_;  // by class name
   std::set<std::string> missingClassesLogged_;
   platform::NotificationCenter::ObserverId openUrlObserver_ = 0;
+  std::string requestedUrl_;  // the latest URL allowed to load
 };
 
 }  // namespace container

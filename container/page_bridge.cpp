@@ -3,12 +3,14 @@
 #include <exception>
 
 #include "bridge/js_string.h"
+#include "bridge/page_call.h"
 #include "container/plugin.h"
 #include "container/plugin_registry.h"
 #include "platform/json.h"
 #include "platform/process.h"
 #include "platform/system_log.h"
 #include "platform/trace.h"
+#include "platform/trace_text.h"
 #include "platform/web_view.h"
 
 namespace container {
@@ -39,14 +41,24 @@ constexpr const char* kPageScript = R"JS(
     callbacks[id] = { success: success, error: error };
     return id;
   }
+  function waiting(id) {
+    return Object.prototype.hasOwnProperty.call(callbacks, id) ? callbacks[id] : null;
+  }
   function deliver(id, status, message) {
-    var entry = callbacks[id];
+    var entry = waiting(id);
     if (!entry) return;
     delete callbacks[id];
     var callback = status === 1 ? entry.success : entry.error;
     if (typeof callback === 'function') callback(message);
   }
-  window.hybrid = { exec: exec, __deliver: deliver };
+  // What deliver would reach, asked before it runs: 'callback', 'no function' or 'no entry'.
+  function reach(id, status) {
+    var entry = waiting(id);
+    if (!entry) return 'no entry';
+    var callback = status === 1 ? entry.success : entry.error;
+    return typeof callback === 'function' ? 'callback' : 'no function';
+  }
+  window.hybrid = { exec: exec, __deliver: deliver, __reach: reach };
 })();
 )JS";
 
@@ -104,8 +116,8 @@ std::string PageBridge::receive(const std::string& message) {
 }
 
 void PageBridge::run(const bridge::PluginCommand& command) {
-  platform::trace("command",
-                  command.callbackId + " " + command.className + "." + command.methodName);
+  platform::trace("command", platform::quotedText(command.callbackId) + " " + command.className +
+                                 "." + command.methodName);
   std::shared_ptr<Plugin> plugin = lookup_(command.className);
   if (!plugin) {
     auto mapped = classForService_(command.className);
@@ -145,13 +157,36 @@ void PageBridge::sendResult(const bridge::PluginResult& result, const std::strin
 }
 
 void PageBridge::deliver(const bridge::PluginResult& result, const std::string& callbackId) {
+  std::string id = bridge::jsStringLiteral(callbackId);
+  std::string status = std::to_string(result.status);
+  if (platform::traceIsOn()) {
+    std::string line = platform::quotedText(callbackId) + " status " + status + " " +
+                       (result.message ? platform::quotedText(*result.message) : "null");
+    // Asked before delivering, so the line comes before whatever the callback itself does.
+    if (auto unheard = whyUnheard(id, result.status)) {
+      line += " (reaches nothing: " + *unheard + ")";
+    }
+    platform::trace("result", line);
+  }
   std::string message =
       result.message ? bridge::jsStringLiteral(*result.message) : std::string("null");
-  platform::trace("result",
-                  callbackId + " status " + std::to_string(result.status) + " " + message);
-  webView_.evaluate("window.hybrid && window.hybrid.__deliver(" +
-                    bridge::jsStringLiteral(callbackId) + ", " + std::to_string(result.status) +
-                    ", " + message + ");");
+  webView_.evaluate("window.hybrid && window.hybrid.__deliver(" + id + ", " + status + ", " +
+                    message + ");");
+}
+
+std::optional<std::string> PageBridge::whyUnheard(const std::string& idLiteral, int status) {
+  if (!bridge::hasPage(webView_)) return "no page is loaded";
+  // A fault of the page's here is no fault of the answer's: it must not show as a page error.
+  auto reach =
+      webView_.evaluate("(function () { try { return window.hybrid.__reach(" + idLiteral + ", " +
+                        std::to_string(status) + "); } catch (e) { return 'no entry'; } })()");
+  if (reach.text == "callback") return std::nullopt;
+  if (reach.text == "no function") {
+    return std::string("the page gave no ") + (status == bridge::kStatusOk ? "success" : "error") +
+           " function for it";
+  }
+  return std::string(
+      "no callback waits for this id; it was answered already, or its page has gone");
 }
 
 void PageBridge::runOnBackgroundQueue(std::function<void()> work) {

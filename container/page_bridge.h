@@ -46,6 +46,8 @@ class PageBridge : public PluginHost {
   std::string receive(const std::string& message);
   void run(const bridge::PluginCommand& command);
   void deliver(const bridge::PluginResult& result, const std::string& callbackId);
+  // Why a result to this id would reach no callback of the page, or none when it would.
+  std::optional<std::string> whyUnheard(const std::string& idLiteral, int status);
 
   platform::WebView& webView_;
   PluginLookup lookup_;

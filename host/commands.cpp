@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/json.h"
+#include "platform/trace_text.h"
 
 namespace host {
 
@@ -20,14 +21,14 @@ std::optional<std::string> integerArgument(const std::string& argument) {
   long long value = 0;
   auto [end, ec] = std::from_chars(argument.data(), argument.data() + argument.size(), value);
   if (argument.empty() || ec != std::errc() || end != argument.data() + argument.size()) {
-    return "needs an integer, not '" + argument + "'";
+    return "needs an integer, not " + platform::quotedText(argument);
   }
   return std::nullopt;
 }
 
 std::optional<std::string> jsonArgument(const std::string& argument) {
   if (platform::Json::parse(argument, nullptr, false).is_discarded()) {
-    return "needs a JSON value, not '" + argument + "'";
+    return "needs a JSON value, not " + platform::quotedText(argument);
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include "clients/im_service.h"
 #include "host/commands.h"
 #include "platform/json.h"
+#include "platform/trace_text.h"
 
 namespace host {
 namespace {
@@ -95,7 +96,7 @@ ParsedMessages parseMessages(const std::string& argument, bool list) {
   ParsedMessages parsed;
   auto json = platform::Json::parse(argument, nullptr, false);
   if (json.is_discarded()) {
-    parsed.problem = "needs JSON, not '" + argument + "'";
+    parsed.problem = "needs JSON, not " + platform::quotedText(argument);
     return parsed;
   }
   if (list && !json.is_array()) {

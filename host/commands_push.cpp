@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/json.h"
 #include "platform/push_service.h"
+#include "platform/trace_text.h"
 
 namespace host {
 namespace {
@@ -28,7 +29,9 @@ std::optional<std::vector<std::uint8_t>> bytesOfHex(const std::string& hex) {
 }
 
 std::optional<std::string> hexArgument(const std::string& argument) {
-  if (!bytesOfHex(argument)) return "needs hexadecimal bytes, not '" + argument + "'";
+  if (!bytesOfHex(argument)) {
+    return "needs hexadecimal bytes, not " + platform::quotedText(argument);
+  }
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/host_routes.h"
+#include "platform/trace_text.h"
 #include "platform/trusted_certificates.h"
 #include "sandbox/endpoint_address.h"
 #include "shell/deployment_settings.h"
@@ -58,8 +59,9 @@ std::optional<std::string> start(const std::string&) {
   const auto& settings = shell::deploymentSettings();
   auto address = sandbox::endpointAddressOf(settings.weChatPayHost);
   if (!address) {
-    return "the sandbox did not start: weChatPayHost '" + settings.weChatPayHost +
-           "' is not a host name with an optional port";
+    return "the sandbox did not start: weChatPayHost " +
+           platform::quotedText(settings.weChatPayHost) +
+           " is not a host name with an optional port";
   }
   // A named port is the user's to keep: taken, it is an error, never a different port.
   sandboxSlot() =
@@ -120,7 +122,7 @@ void registerSandboxCommands(CommandRegistry& registry) {
        "how the endpoint answers: normal, not-found, no-prepay-id, empty-prepay-id, "
        "two-prepay-ids, not-utf8, server-error, silence, slow (a normal answer a second late)",
        [](const std::string& mode) -> std::optional<std::string> {
-         if (!modes().count(mode)) return "unknown sandbox mode '" + mode + "'";
+         if (!modes().count(mode)) return "unknown sandbox mode " + platform::quotedText(mode);
          return std::nullopt;
        },
        [](const std::string& mode) {

@@ -14,10 +14,14 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-bool load(const std::filesystem::path& path, int depth, LoadedScript& out) {
+// `includedBy`: the include line that names this script, none for the first script.
+bool load(const std::filesystem::path& path, int depth, LoadedScript& out,
+          const ScriptLine* includedBy = nullptr) {
   auto text = platform::readFile(path);
   if (!text) {
-    out.error = path.string() + ": cannot read the script";
+    out.error = includedBy
+                    ? placeOf(*includedBy) + "include cannot read the script " + path.string()
+                    : path.string() + ": cannot read the script";
     return false;
   }
   for (auto& line : parseScript(*text, path.string())) {
@@ -26,14 +30,14 @@ bool load(const std::filesystem::path& path, int depth, LoadedScript& out) {
       continue;
     }
     if (depth >= kDeepestInclude) {
-      out.error = line.file + ":" + std::to_string(line.number) + ": includes nest too deep";
+      out.error = placeOf(line) + "includes nest too deep";
       return false;
     }
     if (line.argument.empty()) {
-      out.error = line.file + ":" + std::to_string(line.number) + ": include needs a file";
+      out.error = placeOf(line) + "include needs a file";
       return false;
     }
-    if (!load(path.parent_path() / line.argument, depth + 1, out)) return false;
+    if (!load(path.parent_path() / line.argument, depth + 1, out, &line)) return false;
   }
   return true;
 }
@@ -59,6 +63,10 @@ std::vector<ScriptLine> parseScript(std::string_view text, const std::string& fi
     lines.push_back(std::move(parsed));
   }
   return lines;
+}
+
+std::string placeOf(const ScriptLine& line) {
+  return line.file + ":" + std::to_string(line.number) + ": ";
 }
 
 LoadedScript loadScript(const std::filesystem::path& path) {

@@ -18,6 +18,9 @@ struct ScriptLine {
   std::string argument;  // the rest of the line, trimmed
 };
 
+// "file:line: ", how a message about the line begins.
+std::string placeOf(const ScriptLine& line);
+
 std::vector<ScriptLine> parseScript(std::string_view text, const std::string& file = "script");
 
 struct LoadedScript {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "bridge/page_call.h"
 #include "host/app_access.h"
 #include "host/sandbox_access.h"
 #include "host/transcript.h"
@@ -17,14 +18,11 @@
 #include "platform/process.h"
 #include "platform/system_log.h"
 #include "platform/trace.h"
+#include "platform/trace_text.h"
 #include "shell/main.h"
 
 namespace host {
 namespace {
-
-std::string where(const ScriptLine& line) {
-  return line.file + ":" + std::to_string(line.number) + ": ";
-}
 
 // The first fault of the script, before anything runs.
 std::optional<std::string> checkScript(const std::vector<ScriptLine>& lines,
@@ -34,13 +32,13 @@ std::optional<std::string> checkScript(const std::vector<ScriptLine>& lines,
     const Command* command = registry.find(line.command);
     std::optional<std::string> problem;
     if (command == nullptr) {
-      problem = "unknown command '" + line.command + "'";
+      problem = "unknown command " + platform::quotedText(line.command);
     } else if (command->beforeLaunch && i > 0) {
       problem = line.command + " may only be the first command";
     } else if (auto fault = command->check(line.argument)) {
       problem = line.command + " " + *fault;
     }
-    if (problem) return where(line) + *problem;
+    if (problem) return placeOf(line) + *problem;
   }
   return std::nullopt;
 }
@@ -106,7 +104,10 @@ int runSession(const Options& options, std::vector<ScriptLine> lines,
 
     auto& loop = process.mainRunLoop();
     loop.post([&] {
-      printNote("launched; the start page is loaded");
+      auto* webView = mainWebView();
+      printNote(webView != nullptr && bridge::hasPage(*webView)
+                    ? "launched; the start page is loaded"
+                    : "launched; no start page is loaded, so page calls call nothing");
       loop.runUntilIdle();
       reportUnansweredCommands();
       for (; next < lines.size(); ++next) {
@@ -122,7 +123,7 @@ int runSession(const Options& options, std::vector<ScriptLine> lines,
         loop.runUntilIdle();
         reportUnansweredCommands();
         if (failure) {
-          std::fprintf(stderr, "%s%s\n", where(line).c_str(), failure->c_str());
+          std::fprintf(stderr, "%s%s\n", placeOf(line).c_str(), failure->c_str());
           status = 1;
           break;
         }

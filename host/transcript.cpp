@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/json.h"
 #include "platform/trace.h"
+#include "platform/trace_text.h"
 #include "platform/utf8.h"
 
 namespace host {
@@ -31,18 +34,35 @@ void printLine(std::string_view text) {
   std::fflush(stdout);
 }
 
-// Bridge traces: "<callback id> <Service>.<action>" for a command, "<callback id> status ..."
-// for its result.
+// The text quoted at the start of `text` (as the trace quotes texts), and how many bytes of
+// `text` the quoted form takes; none when `text` does not start with one.
+std::optional<std::pair<std::string, std::size_t>> leadingQuotedText(std::string_view text) {
+  if (text.empty() || text.front() != '"') return std::nullopt;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      auto value = platform::Json::parse(text.substr(0, i + 1), nullptr, false);
+      if (!value.is_string()) return std::nullopt;
+      return std::pair{value.get<std::string>(), i + 1};
+    }
+  }
+  return std::nullopt;
+}
+
+// Bridge traces: the quoted callback id and "<Service>.<action>" for a command, the quoted
+// callback id and "status ..." for its result.
 void follow(std::string_view who, std::string_view what) {
-  auto space = what.find(' ');
-  if (space == std::string_view::npos) return;
-  std::string id(what.substr(0, space));
+  if (who != "command" && who != "result") return;
+  auto id = leadingQuotedText(what);
+  if (!id || what.substr(id->second, 1) != " ") return;
   auto& state = commands();
   std::lock_guard lock(state.mutex);
   if (who == "command") {
-    state.pending.push_back({id, std::string(what.substr(space + 1))});
-  } else if (who == "result") {
-    std::erase_if(state.pending, [&](const PendingCommand& c) { return c.callbackId == id; });
+    state.pending.push_back({id->first, std::string(what.substr(id->second + 1))});
+  } else {
+    std::erase_if(state.pending,
+                  [&](const PendingCommand& c) { return c.callbackId == id->first; });
   }
 }
 }  // namespace
@@ -54,16 +74,9 @@ std::string shortened(std::string_view text) {
   while (pos < text.size()) {
     std::size_t start = pos;
     // A malformed byte still counts as one character and is passed on as it is.
-    platform::nextUtf8(text, pos);
+    auto c = platform::nextUtf8(text, pos);
     if (characters++ >= kLongest) continue;
-    std::string_view character = text.substr(start, pos - start);
-    if (character == "\n") {
-      out += "\\n";
-    } else if (character == "\r") {
-      out += "\\r";
-    } else {
-      out += character;
-    }
+    if (!c || !platform::appendLineEscape(out, *c)) out += text.substr(start, pos - start);
   }
   if (characters > kLongest) out += " … (" + std::to_string(characters) + " characters)";
   return out;

@@ -14,8 +14,9 @@ void printScriptLine(std::string_view file, int number, std::string_view command
                      std::string_view argument);
 void printNote(std::string_view text);
 
-// One line's worth of a traced text: line breaks shown as \n and \r, and past 300 characters
-// cut, followed by the count of the whole text's characters.
+// One line's worth of a traced text: line breaks and the other characters that would break or
+// hide in a line shown as a quoted text escapes them (\n, \u2028, ...), and past 300
+// characters cut, followed by the count of the whole text's characters.
 std::string shortened(std::string_view text);
 
 struct PendingCommand {

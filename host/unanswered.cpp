@@ -8,6 +8,7 @@
 #include "container/plugin_registry.h"
 #include "host/app_access.h"
 #include "host/transcript.h"
+#include "push/push_plugin.h"
 
 namespace host {
 namespace {
@@ -44,6 +45,16 @@ const Notes& refusedNotes() {
   return notes;
 }
 
+// The same, for a call whose answer a later call took over.
+const Notes& replacedNotes() {
+  static const Notes notes = {
+      {{"PushPlugin", "register"},
+       "this call will never be answered: a later push command took its place, and the device "
+       "token or the registration error goes to that one"},
+  };
+  return notes;
+}
+
 const std::string* noteIn(const Notes& notes, const std::pair<std::string, std::string>& key) {
   auto it = notes.find(key);
   return it == notes.end() ? nullptr : &it->second;
@@ -74,15 +85,27 @@ class AlipayHandOverCheck {
   int before_;
 };
 
+// Whether the command is a push command that the push plug-in no longer answers: it answers
+// only the latest one.
+bool replacedPushCommand(container::HybridViewController& controller, const std::string& service,
+                         const std::string& callbackId) {
+  if (controller.config().classForService(service) != "PushPlugin") return false;
+  // Made already: the command itself was run by it.
+  auto plugin = std::dynamic_pointer_cast<push::PushPlugin>(controller.pluginForService(service));
+  return plugin && plugin->callbackId() != callbackId;
+}
+
 }  // namespace
 
-std::string unansweredNote(const std::string& call, const std::string& pluginClass, bool refused) {
+std::string unansweredNote(const std::string& call, const std::string& pluginClass,
+                           Unanswered what) {
   std::string note = "(no answer yet to " + call;
   auto dot = call.rfind('.');
   if (dot != std::string::npos) {
     std::pair<std::string, std::string> key{pluginClass, call.substr(dot + 1)};
     const std::string* text = nullptr;
-    if (refused) text = noteIn(refusedNotes(), key);
+    if (what == Unanswered::kHandedNothing) text = noteIn(refusedNotes(), key);
+    if (what == Unanswered::kReplaced) text = noteIn(replacedNotes(), key);
     if (text == nullptr) text = noteIn(laterOrNever(), key);
     if (text != nullptr) note += " — " + *text;
   }
@@ -109,15 +132,19 @@ void watchAlipayHandOvers() {
 void reportUnansweredCommands() {
   for (const auto& command : takeUnansweredCommands()) {
     std::string pluginClass;
+    Unanswered what = Unanswered::kUsual;
+    if (alipayPaysHandingNothing().erase(command.callbackId) > 0) what = Unanswered::kHandedNothing;
     auto dot = command.call.rfind('.');
     auto* delegate = appDelegate();
     if (dot != std::string::npos && delegate != nullptr && delegate->viewController()) {
-      auto mapped =
-          delegate->viewController()->config().classForService(command.call.substr(0, dot));
-      pluginClass = mapped.value_or("");
+      auto& controller = *delegate->viewController();
+      std::string service = command.call.substr(0, dot);
+      pluginClass = controller.config().classForService(service).value_or("");
+      if (replacedPushCommand(controller, service, command.callbackId)) {
+        what = Unanswered::kReplaced;
+      }
     }
-    bool refused = alipayPaysHandingNothing().erase(command.callbackId) > 0;
-    printNote("    " + unansweredNote(command.call, pluginClass, refused));
+    printNote("    " + unansweredNote(command.call, pluginClass, what));
   }
 }
 

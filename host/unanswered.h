@@ -6,10 +6,17 @@
 
 namespace host {
 
+// What became of a command that has no answer yet, where it changes the note.
+enum class Unanswered {
+  kUsual,          // as the action goes
+  kHandedNothing,  // the action stopped before handing anything on
+  kReplaced,       // a later command took the place this one's answer would have gone to
+};
+
 // "(no answer yet to Service.action — ...)": what the plug-in class does instead of answering
-// now, where it is known. `refused`: the action stopped before handing anything on.
+// now, where it is known.
 std::string unansweredNote(const std::string& call, const std::string& pluginClass,
-                           bool refused = false);
+                           Unanswered what = Unanswered::kUsual);
 
 // Watches the Alipay plug-in's pay action, so that a pay that handed nothing to the Alipay
 // library gets its own note. Once per process, after the application's classes are added.

@@ -23,7 +23,7 @@ void NotificationCenter::removeObserver(ObserverId id) {
   std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
 }
 
-void NotificationCenter::post(const Notification& notification) {
+std::size_t NotificationCenter::post(const Notification& notification) {
   // Observers run without the lock, so they may add or remove observers.
   std::vector<std::shared_ptr<Observer>> matching;
   {
@@ -33,6 +33,7 @@ void NotificationCenter::post(const Notification& notification) {
     }
   }
   for (const auto& observer : matching) (*observer)(notification);
+  return matching.size();
 }
 
 }  // namespace platform

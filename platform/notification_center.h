@@ -3,6 +3,7 @@
 #pragma once
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -29,7 +30,8 @@ class NotificationCenter {
 
   ObserverId addObserver(std::string name, Observer observer);
   void removeObserver(ObserverId id);
-  void post(const Notification& notification);
+  // The number of observers it called.
+  std::size_t post(const Notification& notification);
 
  private:
   struct Entry {

@@ -20,6 +20,11 @@ void trace(std::string_view who, std::string_view what) {
   if (currentSink()) currentSink()(who, what);
 }
 
+bool traceIsOn() {
+  std::lock_guard lock(traceMutex());
+  return static_cast<bool>(currentSink());
+}
+
 TraceSink setTraceSink(TraceSink sink) {
   std::lock_guard lock(traceMutex());
   return std::exchange(currentSink(), std::move(sink));

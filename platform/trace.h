@@ -11,6 +11,8 @@ namespace platform {
 using TraceSink = std::function<void(std::string_view who, std::string_view what)>;
 
 void trace(std::string_view who, std::string_view what);
+// Whether a sink takes traces: a trace line that costs work to make is made only then.
+bool traceIsOn();
 // Replaces the sink (none by default); returns the previous one.
 TraceSink setTraceSink(TraceSink sink);
 

@@ -312,7 +312,7 @@ void WebView::loadDocument(const std::string& url) {
   auto html = path ? readFile(*path) : std::nullopt;
   if (!html) {
     loading_ = false;
-    Error error{"WebView", path ? -1100 : -1002,
+    Error error{"WebView", path ? kErrorPageNotFound : kErrorUnsupportedUrl,
                 path ? "The requested page was not found: " + url
                      : "Only local pages can be shown: " + url};
     log(error.localizedDescription);

@@ -13,6 +13,8 @@
 #include "bridge/plugin_result.h"
 #include "container/plugin_host.h"
 #include "platform/application.h"
+#include "platform/trace_text.h"
+#include "platform/utf8.h"
 
 namespace push {
 namespace {
@@ -75,6 +77,22 @@ std::string scalarForm(const platform::Json& value) {
     return value.dump(-1, ' ', true, platform::Json::error_handler_t::replace);
   }
   return "\"" + bridge::textForm(value) + "\"";
+}
+
+// JavaScript's white space and line terminators.
+bool isScriptBlank(char32_t c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
+}
+
+// An "ecb" of blanks alone makes the payload call a bare object literal, which calls nothing.
+bool namesNothing(const std::string& name) {
+  for (std::size_t pos = 0; pos < name.size();) {
+    auto c = platform::nextUtf8(name, pos);
+    if (!c || !isScriptBlank(*c)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -153,7 +171,13 @@ void PushPlugin::notificationReceived() {
   payload += "\"";
   isInline_ = false;
   payload += "}";
-  bridge::callPage(webView(), bridge::fillFormat("%@(%@);", {*callback_, payload}));
+  if (namesNothing(*callback_)) {
+    bridge::callPage(webView(), "",
+                     "the page's \"ecb\" is " + platform::quotedText(*callback_) +
+                         ", which names no function; the notification is dropped");
+  } else {
+    bridge::callPage(webView(), bridge::fillFormat("%@(%@);", {*callback_, payload}));
+  }
   notificationMessage_.reset();
 }
 

@@ -7,6 +7,8 @@
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "platform/system_log.h"
+#include "platform/trace.h"
+#include "platform/trace_text.h"
 #include "platform/url_cache.h"
 #include "shell/deployment_settings.h"
 #include "shell/main_view_controller.h"
@@ -74,8 +76,13 @@ void AppDelegate::unRegisterEaseMobDelegate() {
 
 void AppDelegate::didReceiveLocalNotification(platform::Application&,
                                               const platform::LocalNotification& notification) {
-  platform::NotificationCenter::defaultCenter().post(
+  std::size_t heard = platform::NotificationCenter::defaultCenter().post(
       platform::Notification{container::kLocalNotification, notification, std::nullopt});
+  std::string alert = platform::quotedText(notification.alertBody);
+  std::string outcome = heard == 0   ? "reaches nothing: nothing observes it"
+                        : heard == 1 ? "heard by 1 observer"
+                                     : "heard by " + std::to_string(heard) + " observers";
+  platform::trace("shell", "local notification " + alert + " " + outcome);
 }
 
 unsigned AppDelegate::supportedInterfaceOrientationsForWindow(platform::Application&,

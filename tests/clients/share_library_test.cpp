@@ -63,6 +63,8 @@ TEST(ShareLibraryTest, AnImageUrlThatIsNoAbsoluteUrlNamesABundleImage) {
        "share without image: the bundle has no image named \"../icon.png\""},
       {"an absolute path", "/etc/hostname", std::nullopt, Source::none, std::nullopt,
        "share without image: the bundle has no image named \"/etc/hostname\""},
+      {"quotes and a backslash in the name", "a \"b\" \\.png", std::nullopt, Source::none,
+       std::nullopt, R"(share without image: the bundle has no image named "a \"b\" \\.png")"},
       {"a scheme-relative reference", "//example.com/icon.png", "banner.png", Source::passedImage,
        "banner.png",
        "share image as passed: the bundle has no image named \"//example.com/icon.png\""},

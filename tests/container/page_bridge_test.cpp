@@ -99,8 +99,12 @@ TEST_F(PageBridgeTest, TheSecondAnswerToOneCallbackReachesNoCallback) {
     // Both answers did travel to the page; the page let one through.
     auto results = app.testProcess().traced("result");
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(results[1].rfind(id + " status " + (c.secondOk ? "1" : "9") + " \"second\"", 0), 0u)
-        << results[1];
+    // The first reached the page; the second says it reaches nothing.
+    std::string quotedId = "\"" + id + "\"";
+    EXPECT_EQ(results[0], quotedId + " status " + (c.firstOk ? "1" : "9") + " \"first\"");
+    EXPECT_EQ(results[1], quotedId + " status " + (c.secondOk ? "1" : "9") +
+                              " \"second\" (reaches nothing: no callback waits for this id; it "
+                              "was answered already, or its page has gone)");
     EXPECT_EQ(app.pageValue("heard"),
               platform::Json::array({{c.firstOk ? "success" : "error", "first"}}));
   }
@@ -173,6 +177,49 @@ TEST(PageBridgeCallbackIdTest, EachCallHearsItsOwnAnswerWhateverTheServiceNames)
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
   }
   std::filesystem::remove_all(bundle);
+}
+
+TEST_F(PageBridgeTest, AResultLineSaysWhenThePageHearsNothing) {
+  struct Case {
+    const char* name;
+    const char* success;
+    const char* error;
+    bool ok;
+    const char* after;    // page script run after the call, before the answer
+    std::string reaches;  // what the result line adds
+  };
+  const std::string noEntry =
+      " (reaches nothing: no callback waits for this id; it was answered already, or its page "
+      "has gone)";
+  const Case cases[] = {
+      {"a success function", "function () {}", "null", true, "", ""},
+      {"an error function", "null", "function () {}", false, "", ""},
+      {"no success function", "null", "function () {}", true, "",
+       " (reaches nothing: the page gave no success function for it)"},
+      {"no error function", "function () {}", "'not a function'", false, "",
+       " (reaches nothing: the page gave no error function for it)"},
+      {"the page replaced its bridge", "function () {}", "function () {}", true,
+       "window.hybrid = { __deliver: function () {} }", noEntry},
+      {"the page's bridge raises", "function () {}", "function () {}", true,
+       "window.hybrid = { __deliver: bridge.__deliver, __reach: function () { throw 1; } }",
+       noEntry},
+  };
+  app.page("var bridge = window.hybrid");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.testProcess().clearCaptured();
+    platform::Json args = {
+        {{"ok", c.ok}, {"message", "m"}}, {{"ok", c.ok}, {"message", "m"}}, false};
+    std::string id = app.page(std::string("hybrid.exec(") + c.success + ", " + c.error +
+                              ", 'Twice', 'answer', " + args.dump() + ")");
+    app.page(c.after);
+    app.runUntilIdle();
+    EXPECT_EQ(app.testProcess().traced("result"),
+              std::vector<std::string>{"\"" + id + "\" status " + (c.ok ? "1" : "9") + " \"m\"" +
+                                       c.reaches});
+    EXPECT_TRUE(app.testProcess().traced("page error").empty());
+    app.page("window.hybrid = bridge");
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The host program as a user runs it: its usage text, its refusals and its transcript.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/host_run.h"
@@ -31,6 +34,69 @@ void expectLines(const HostRun& run, std::initializer_list<const char*> lines) {
   }
 }
 
+// Runs a fixture on a copy of the sample bundle changed by `edit`.
+HostRun runFixtureOn(
+    const char* name,
+    const std::function<void(platform::Json& config, platform::Json& settings)>& edit) {
+  auto folder = testing_support::makeTempDir("kestrane-bundle");
+  auto bundle = testing_support::copySampleBundle(folder, edit);
+  auto script = testing_support::sourceDir() / "tests" / "host" / "fixtures" / name;
+  HostRun run = runHost(testing_support::scriptOptions(bundle.string(), script.string()));
+  std::filesystem::remove_all(folder);
+  return run;
+}
+
+// The length of the quoted text at the start of `text`, or 0 when there is none.
+std::size_t quotedLength(std::string_view text) {
+  if (!text.starts_with('"')) return 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+// Whether a transcript line (indentation aside) is the expected one. In an expected line,
+// "{id}" stands for any quoted callback id, whatever its form, and a final "…" means that only
+// the beginning must match.
+bool isLine(std::string_view line, std::string_view expected) {
+  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+  bool prefix = expected.ends_with("…");
+  if (prefix) expected.remove_suffix(std::string_view("…").size());
+  for (;;) {
+    auto id = expected.find("{id}");
+    std::string_view piece = expected.substr(0, id);
+    if (!line.starts_with(piece)) return false;
+    line.remove_prefix(piece.size());
+    if (id == std::string_view::npos) return prefix || line.empty();
+    std::size_t quoted = quotedLength(line);
+    if (quoted == 0) return false;
+    line.remove_prefix(quoted);
+    expected.remove_prefix(id + 4);
+  }
+}
+
+// Each expected line appears in the transcript, in this order.
+void expectLinesInOrder(const std::string& output, const std::vector<std::string>& expected) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < output.size();) {
+    auto end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    lines.push_back(output.substr(start, end - start));
+    start = end + 1;
+  }
+  std::size_t next = 0;
+  for (const auto& line : expected) {
+    SCOPED_TRACE(line);
+    while (next < lines.size() && !isLine(lines[next], line)) ++next;
+    ASSERT_LT(next, lines.size()) << "not found in order in:\n" << output;
+    ++next;
+  }
+}
+
 TEST(HostProgramTest, UsageListsEveryCommandFromTheRegistry) {
   HostRun run = runHost({});
   EXPECT_EQ(run.status, 2);
@@ -41,12 +107,25 @@ TEST(HostProgramTest, UsageListsEveryCommandFromTheRegistry) {
   }
 }
 
-TEST(HostProgramTest, LaunchOnlyAsTheFirstLine) {
-  HostRun run = runHost(withFixture("late_launch.hostscript"));
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.output.find("late_launch.hostscript:2: launch may only be the first command"),
-            std::string::npos)
-      << run.output;
+TEST(HostProgramTest, AScriptUnfitToStartIsRefusedByItsLine) {
+  struct Case {
+    const char* fixture;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"late_launch.hostscript", "late_launch.hostscript:2: launch may only be the first command"},
+      // A missing include names the line that includes it, and the file it looked for.
+      {"missing_include.hostscript",
+       "missing_include.hostscript:3: include cannot read the script "},
+      {"missing_include.hostscript", "/no-such.hostscript\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    HostRun run = runHost(withFixture(c.fixture));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[app]"), std::string::npos) << "nothing ran:\n" << run.output;
+  }
 }
 
 TEST(HostProgramTest, PageFaultsAndUnansweredCommandsShowInTheTranscript) {
@@ -56,7 +135,8 @@ TEST(HostProgramTest, PageFaultsAndUnansweredCommandsShowInTheTranscript) {
               {
                   "    [page error] Error: callback fault\n",
                   "    [page error] TypeError: cannot read property 'boom' of null (in a timer)\n",
-                  "    [page error] navigation refused: https://example.com/elsewhere\n",
+                  ("    [page error] navigation refused, not a page of the bundle; the page stays: "
+                   "https://example.com/elsewhere\n"),
                   "    [page error] Error: open fault\n",
                   ("    (no answer yet to APPStore.open — this action never answers; it only opens "
                    "the store page)\n"),
@@ -126,6 +206,128 @@ TEST(HostProgramTest, AlipayPayWhoseSigningFailedSaysNoCallbackWillCome) {
             (std::vector<std::string>{kAlipayRefusedNote, kAlipayRefusedNote, kAlipayRefusedNote,
                                       kAlipayRefusedNote, kAlipayRefusedNote}))
       << run.output;
+}
+
+constexpr const char* kRegisterWaits =
+    "(no answer yet to PushPlugin.register — this action answers when the device token or the "
+    "registration error arrives)";
+constexpr const char* kRegisterReplaced =
+    "(no answer yet to PushPlugin.register — this call will never be answered: a later push "
+    "command took its place, and the device token or the registration error goes to that one)";
+constexpr const char* kAnsweredAlready =
+    " (reaches nothing: no callback waits for this id; it was answered already, or its page has "
+    "gone)";
+
+TEST(HostProgramTest, AnswersThatReachNoCallbackSaySo) {
+  HostRun run = runHost(withFixture("push_unheard.hostscript"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  // A register waits only while it is the latest push command.
+  EXPECT_EQ(unansweredNotes(run.output),
+            (std::vector<std::string>{std::string("    ") + kRegisterReplaced + "\n",
+                                      std::string("    ") + kRegisterWaits + "\n",
+                                      std::string("    ") + kRegisterReplaced + "\n",
+                                      std::string("    ") + kRegisterReplaced + "\n",
+                                      std::string("    ") + kRegisterWaits + "\n"}))
+      << run.output;
+  expectLinesInOrder(
+      run.output,
+      {
+          "push_unheard.hostscript:4: push-token 01",
+          "[result] {id} status 1 \"01\"",
+          "[console] PushPlugin.register answered OK: \"01\"",
+          "push_unheard.hostscript:5: push-token 02",
+          std::string("[result] {id} status 1 \"02\"") + kAnsweredAlready,
+          "push_unheard.hostscript:7: push-token 03",
+          std::string("[result] {id} status 1 \"03\"") + kAnsweredAlready,
+          "push_unheard.hostscript:8: push-error Not now",
+          std::string("[result] {id} status 9 \" - Not now\"") + kAnsweredAlready,
+          "push_unheard.hostscript:10: page hybrid.exec(null, null, \"PushPlugin\", "
+          "\"unregister\", [])",
+          "[result] {id} status 1 \"unregistered\" (reaches nothing: the page gave no success "
+          "function for it)",
+          // The empty "ecb" takes the notification and calls nothing.
+          "push_unheard.hostscript:12: push-notification active {\"n\": \"4\"}",
+          "[page] (no call: the page's \"ecb\" is \"\", which names no function; the "
+          "notification is dropped)",
+      });
+}
+
+TEST(HostProgramTest, WithoutAStartPageNoPageCallCallsAnything) {
+  HostRun run = runFixtureOn(
+      "no_start_page.hostscript",
+      [](platform::Json& config, platform::Json&) { config["startPage"] = "missing.html"; });
+  EXPECT_EQ(run.status, 0) << run.output;
+  expectLinesInOrder(run.output,
+                     {
+                         "[page error] page not found in the bundle; no page is loaded: file://…",
+                         "launched; no start page is loaded, so page calls call nothing",
+                         "no_start_page.hostscript:2: open-url …",
+                         "[page] (no call: no page is loaded)",
+                         "[shell] return URL to the Alipay library",
+                     });
+  EXPECT_EQ(run.output.find("the start page is loaded"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("[page] if"), std::string::npos) << run.output;
+}
+
+TEST(HostProgramTest, EveryQuotedTextFollowsOneRule) {
+  HostRun run = runFixtureOn("quoting.hostscript", [](platform::Json& config, platform::Json&) {
+    config["plugins"]["App Store"] = "APPStore";
+  });
+  EXPECT_EQ(run.status, 0) << run.output;
+  expectLinesInOrder(
+      run.output,
+      {
+          // A blank in the service name, and so in the id, does not confuse which command
+          // went unanswered.
+          "[command] {id} App Store.open",
+          "[result] {id} status 9 \"The service 'App Store' has no action 'nothing'\"",
+          "(no answer yet to App Store.open — this action never answers; it only opens the store "
+          "page)",
+          // The same name, quoted or not, shows its characters alike.
+          "[command] \"it's \\\"😀\\\"…",
+          "[result] {id} status 9 \"No plug-in is mapped to the service 'it's \\\"😀\\\"'\"",
+          "[command] \"a \\\"b\\\" \\\\ c\\n\\u2028\\u007f\\t😀…",
+          "[result] {id} status 9 \"No plug-in is mapped to the service 'a \\\"b\\\" \\\\ "
+          "c\\n\\u2028\\u007f\\t😀'\"",
+          "[share] presentShareSheet text \"Box \\\"large\\\" \\\\ 😀\\n\" without image targets "
+          "qzone,qq,wxtimeline,wxsession,sina",
+          "[shell] local notification \"Tea \\\"now\\\" \\\\ 😀\" reaches nothing: nothing observes "
+          "it",
+      });
+  EXPECT_EQ(unansweredNotes(run.output).size(), 2u) << run.output;
+}
+
+TEST(HostProgramTest, WhatDidNotHappenIsSaid) {
+  HostRun run = runHost(withFixture("not_happened.hostscript"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  expectLinesInOrder(
+      run.output,
+      {
+          "not_happened.hostscript:3: navigate nope.html",
+          "[page error] page not found in the bundle; the page stays: file://…",
+          "not_happened.hostscript:4: navigate about:blank",
+          "[page error] not shown, this web view shows only the bundle's pages; the page stays: "
+          "about:blank",
+          "[page error] navigation refused, not a page of the bundle; the page stays: "
+          "https://example.com/x",
+          "[shell] local notification \"Shift starts\" reaches nothing: nothing observes it",
+          "not_happened.hostscript:9: share-choose qq",
+          "[app] cannot open URL mqqapi://share?target=qq",
+          "[share] QQ is not on the device, so the share fails at once",
+          "[share] share finished with code 500",
+          "not_happened.hostscript:11: share-choose qzone",
+          "[share] QQ is not on the device, so the share fails at once",
+          "not_happened.hostscript:13: share-choose wxsession",
+          "[share] handed to WeChat; the share ends when WeChat returns with "
+          "wxsample0000000000://share?code=<n>",
+          "not_happened.hostscript:14: open-url wxsample0000000000://share?code=200",
+          "[share] share finished with code 200",
+          "not_happened.hostscript:16: share-choose sina",
+          "[share] no application takes sina: the share stays in the library's own screen until "
+          "it ends",
+          "not_happened.hostscript:17: share-finish 200",
+          "[share] share finished with code 200",
+      });
 }
 
 }  // namespace

@@ -30,6 +30,12 @@ TEST(HostScriptTest, BadIncludesAreReportedWithTheirLine) {
   EXPECT_NE(looping.error.find("loop.hostscript:1: includes nest too deep"), std::string::npos);
   auto missing = host::loadScript(fixture("no-such.hostscript"));
   EXPECT_NE(missing.error.find("cannot read the script"), std::string::npos);
+  // A missing include names the line that includes it.
+  auto included = host::loadScript(fixture("missing_include.hostscript"));
+  EXPECT_TRUE(included.lines.empty());
+  EXPECT_NE(included.error.find("missing_include.hostscript:3: include cannot read the script "),
+            std::string::npos)
+      << included.error;
   auto parsed = host::parseScript("include\n", "x");
   EXPECT_EQ(parsed.size(), 1u);
 }

@@ -146,6 +146,28 @@ TEST_F(WebViewTest, MessageHandlersAnswerThePage) {
   });
   EXPECT_EQ(view.evaluate("__native.postMessage('echo', 'hi')").text, "re:hi");
   EXPECT_EQ(got, "hi");
+  // An answer is the same text as the page would write it, characters beyond the BMP too.
+  struct Case {
+    const char* name;
+    const char* sent;    // as page source writes it
+    const char* native;  // what the handler got, UTF-8
+    const char* answer;  // the answer after "re:", as page source writes it
+  };
+  const Case cases[] = {
+      {"an emoji", R"('\ud83d\ude00')", "\U0001F600", R"('\ud83d\ude00')"},
+      {"an emoji written as itself", "'\U0001F600'", "\U0001F600", "'\U0001F600'"},
+      {"the last plane's last character", R"('\udbff\udfff')", "\U0010FFFF", R"('\udbff\udfff')"},
+      {"BMP text beside it", R"('\u65b0\ud83d\ude00x')", "\u65b0\U0001F600x",
+       R"('\u65b0\ud83d\ude00x')"},
+      {"a lone surrogate", R"('\ud83d')", "\uFFFD", R"('\ufffd')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto same = view.evaluate(std::string("__native.postMessage('echo', ") + c.sent +
+                              ") === 're:' + " + c.answer);
+    EXPECT_EQ(got, c.native);
+    EXPECT_EQ(same.text, "true");
+  }
   auto unknown = view.evaluate("__native.postMessage('nobody', 'hi')");
   EXPECT_FALSE(unknown.ok);
   view.addMessageHandler(

@@ -173,8 +173,11 @@ TEST_F(PushExtensionTest, TokenAndErrorReachThePlugin) {
   app_.call("PushPlugin", "unregister", Json::array());
   PushService::shared().deliverRegistrationError({"push", 1, "denied"});
   app_.runUntilIdle();
+  // The unregister has answered already: the error reaches nothing.
   EXPECT_EQ(app_.testProcess().traced("result").back(),
-            *plugin()->callbackId() + " status 9 \" - denied\"");
+            "\"" + *plugin()->callbackId() +
+                "\" status 9 \" - denied\" (reaches nothing: no callback waits for this id; it "
+                "was answered already, or its page has gone)");
 }
 
 TEST_F(PushExtensionTest, LaunchOptionsWithoutANotificationKeepNothing) {

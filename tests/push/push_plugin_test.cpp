@@ -155,7 +155,10 @@ TEST_F(PushPluginTest, LateTokenGoesToTheLatestPushAction) {
 
   PushService::shared().deliverDeviceToken(kToken);
   app_.runUntilIdle();
-  EXPECT_EQ(app_.testProcess().traced("result").back(), unregisterId + " status 1 \"0aff0012\"");
+  EXPECT_EQ(app_.testProcess().traced("result").back(),
+            "\"" + unregisterId +
+                "\" status 1 \"0aff0012\" (reaches nothing: no callback waits for this id; it was "
+                "answered already, or its page has gone)");
   // The registration's own callback never heard of it.
   for (const auto& answer : app_.answers()) EXPECT_NE(answer["action"], "register");
 }
@@ -298,12 +301,39 @@ TEST_F(PushPluginTest, EcbAbsentStopsDeliveriesEmptyDoesNot) {
   deliverWhile(ApplicationState::Active, {{"n", "1"}});
   EXPECT_TRUE(pushed().empty());
   EXPECT_TRUE(plugin()->notificationMessage());
-
   registerWith({{"ecb", ""}});
-  EXPECT_EQ(pageCalls().back(), R"(({"n":"1",foreground:"0"});)");
-  deliverWhile(ApplicationState::Active, {{"n", "2"}});
-  EXPECT_EQ(pageCalls().back(), R"(({"n":"2",foreground:"1"});)");
-  EXPECT_TRUE(pushed().empty());
+  EXPECT_EQ(pageCalls().back(), R"((no call: the page's "ecb" is "", which names no function; )"
+                                R"(the notification is dropped))");
+  EXPECT_FALSE(plugin()->notificationMessage());
+
+  // A name of blanks alone names no function: each notification is taken, nothing is called,
+  // and the trace says so.
+  struct Case {
+    std::string ecb;  // as page script writes it
+    std::string shown;
+  };
+  const Case cases[] = {{R"('')", R"("")"},
+                        {R"(' ')", R"(" ")"},
+                        {R"('\t\n')", R"("\t\n")"},
+                        {R"('\u00a0\u3000\u2028')", "\"\u00a0\u3000\\u2028\""}};
+  int n = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::string noCall = "(no call: the page's \"ecb\" is " + c.shown +
+                         ", which names no function; the notification is dropped)";
+    app_.page("app.call('PushPlugin', 'register', [{ecb: " + c.ecb + "}])");
+    app_.runUntilIdle();
+    deliverWhile(ApplicationState::Active, {{"n", std::to_string(++n)}});
+    EXPECT_EQ(pageCalls().back(), noCall);
+    EXPECT_FALSE(plugin()->notificationMessage());
+    EXPECT_TRUE(pushed().empty());
+    EXPECT_TRUE(app_.testProcess().traced("page error").empty());
+  }
+  // A name with anything else in it is called as written.
+  registerWith({{"ecb", " onPush "}});
+  deliverWhile(ApplicationState::Active, {{"n", "last"}});
+  EXPECT_EQ(pageCalls().back(), R"( onPush ({"n":"last",foreground:"1"});)");
+  EXPECT_EQ(pushed().size(), 1u);
 }
 
 }  // namespace

@@ -168,6 +168,8 @@ TEST(AppDelegateTest, LocalNotificationIsPostedAndThePageHearsNothing) {
   EXPECT_FALSE(hadUserInfo);
   EXPECT_TRUE(app.received().empty());
   EXPECT_TRUE(app.testProcess().traced("page").empty());
+  EXPECT_EQ(app.testProcess().traced("shell"),
+            std::vector<std::string>{"local notification \"shift starts\" heard by 1 observer"});
 }
 
 }  // namespace

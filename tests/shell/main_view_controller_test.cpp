@@ -153,9 +153,12 @@ TEST_F(MainViewControllerTest, AShareLinkWithoutImageSharesTheBundlesIcon) {
   ASSERT_TRUE(library.lastSharedImage()->image);
   EXPECT_EQ(library.lastSharedImage()->image->encodedData(),
             platform::readFile(testing_support::sampleBundle() / "icon.png"));
-  EXPECT_EQ(
-      app.testProcess().traced("share"),
-      (std::vector<std::string>{"target chosen sina", "share image from the bundle's icon.png"}));
+  EXPECT_EQ(app.testProcess().traced("share"),
+            (std::vector<std::string>{
+                "target chosen sina",
+                "no application takes sina: the share stays in the library's own screen until it "
+                "ends",
+                "share image from the bundle's icon.png"}));
   EXPECT_TRUE(app.testProcess().traced("http").empty()) << "no request is made";
 }
 
