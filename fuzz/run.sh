@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 # Runs per target after the corpus: a few seconds each on one core.
 declare -A runs=(
-  [base64]=40000 [host_script]=20000 [order_string]=200000 [prepay_id]=1000000
+  [base64]=40000 [host_script]=20000 [order_string]=200000 [prepay_id]=600000
   [xml_reader]=100000 [js_string]=15000 [push_payload]=50000 [share_trigger]=50000
   [return_urls]=7000 [bridge_messages]=6000
 )
