@@ -186,22 +186,21 @@ void checkEncoderLayout(const alipay::Data& bytes, std::uint32_t lineLength) {
                  "the strict decoder reads the encoder's text", text);
 }
 
-// OpenSSL's decoder reads the encoder's text, also with what it trims around it.
+// OpenSSL's decoder reads the encoder's text, also with what its header says it trims around
+// it (blanks before; blanks, line ends and "-" after), and refuses it with anything else.
 void checkOpensslReading(const alipay::Data& bytes) {
   std::string plain = alipay::base64StringOfData(bytes);
   fuzzing::check(alipay::dataOfBase64String(plain) == bytes,
                  "OpenSSL's decoder reads the encoder's text", plain);
-  // What OpenSSL trims around a text it may take or refuse, but never misread.
-  for (const char* around : {" ", "\t", "\n", "\r\n", "-", " \n"}) {
+  for (std::string_view around : {" ", "\t", "\n", "\r\n", "-", " \n", "\t \r\n-"}) {
     for (bool before : {false, true}) {
-      if (before && std::string_view(around).find_first_of("\n-") != std::string_view::npos) {
-        continue;
-      }
-      std::string decorated = before ? around + plain : plain + around;
+      std::string decorated = before ? std::string(around) + plain : plain + std::string(around);
+      bool trimmed = around.find_first_not_of(before ? " \t" : " \t\r\n-") == std::string::npos;
       alipay::Data read = alipay::dataOfBase64String(decorated);
-      if (!read.empty() && read != bytes) {
+      if (read != (trimmed ? bytes : alipay::Data())) {
         fuzzing::check(false,
-                       "OpenSSL's decoder takes or refuses a trimmed text, never misreads it",
+                       trimmed ? "OpenSSL's decoder trims blanks, line ends and \"-\" as documented"
+                               : "OpenSSL's decoder refuses other characters around the text",
                        decorated + "\n" + hex(read));
       }
     }

@@ -1,12 +1,15 @@
 // The page bridge: any message the page can post, raw or through hybrid.exec, into the running
-// application. A malformed command, an unmapped service and an unknown action are refused
-// once with their documented messages; an echoed command gets back exactly its arguments,
-// with every lone surrogate of a page text as U+FFFD; the first answer to a command reaches
-// the page's callback for its status, once, with its message unchanged; nothing crashes.
+// application. A malformed command, an unmapped service, an unknown action and arguments
+// nested deeper than the engine's JSON.stringify writes are refused once with their
+// documented messages, and a command that runs never gets one of those; an echoed command
+// gets back exactly its arguments, with every lone surrogate of a page text as U+FFFD; the
+// first answer to a command reaches the page's callback for its status, once, with its message
+// unchanged; nothing crashes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -72,6 +75,47 @@ std::string refusalOf(const Json& message) {
   return {};
 }
 
+// The deepest nesting of lists and objects the page engine's JSON.stringify writes, and the
+// error message it throws past that.
+struct StringifyLimit {
+  std::size_t deepest;
+  std::string reason;
+};
+
+const StringifyLimit& stringifyLimit() {
+  static const StringifyLimit limit = [] {
+    auto script = [](std::size_t depth, const char* stringify) {
+      return "(function (n) { var v = 0; while (n-- > 0) v = [v]; " + std::string(stringify) +
+             " })(" + std::to_string(depth) + ")";
+    };
+    std::size_t deepest = fuzzing::deepestWorking([&](std::size_t depth) {
+      return fuzzing::app().webView().evaluate(script(depth, "JSON.stringify(v);")).ok;
+    });
+    std::string reason = fuzzing::page(
+        script(deepest + 1, "try { JSON.stringify(v); } catch (e) { return e.message; }"));
+    std::fprintf(stderr, "The page engine's JSON.stringify writes lists nested %zu deep\n",
+                 deepest);
+    return StringifyLimit{deepest, reason};
+  }();
+  return limit;
+}
+
+// The documented refusal of a command whose arguments nest too deep for JSON, if they do. The
+// page sends {service, action, args}: one level above the arguments.
+std::string tooDeepRefusal(const Json& args) {
+  if (fuzzing::nestingOf(args) + 1 <= stringifyLimit().deepest) return {};
+  return "Invalid command: the arguments cannot be sent: " + stringifyLimit().reason;
+}
+
+// Whether a message is one the container gives instead of running an action.
+bool isContainerRefusal(const std::string& message) {
+  auto startsWith = [&](const char* start) { return message.rfind(start, 0) == 0; };
+  return startsWith("Invalid command: ") || startsWith("No plug-in is mapped to the service '") ||
+         (startsWith("The service '") &&
+          (message.find("' has no action '") != std::string::npos ||
+           message.find("' is mapped to the class '") != std::string::npos));
+}
+
 std::string shown(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -87,19 +131,68 @@ std::vector<std::string> resultsFor(const std::string& callbackId) {
   return out;
 }
 
-// Calls hybrid.exec with callbacks that keep what they hear in fuzzHeard, under the id that
-// exec gave (undefined should a callback run inside exec). Answers that id.
+// A traced result, "status <n> <message literal>": whether its status is 1, and its message.
+struct Answer {
+  bool ok;
+  Json message;
+};
+
+Answer answerOf(const std::string& result) {
+  auto space = result.find(' ', 7);
+  fuzzing::check(result.rfind("status ", 0) == 0 && space != std::string::npos,
+                 "an answer is traced with its status", result);
+  return {result.substr(7, space - 7) == "1", fuzzing::pageValue(result.substr(space + 1))};
+}
+
+// A command the bridge runs never gets the container's refusals.
+void checkRan(const std::vector<std::string>& results, const std::string& command) {
+  for (const auto& result : results) {
+    Answer answer = answerOf(result);
+    fuzzing::check(answer.ok || !answer.message.is_string() ||
+                       !isContainerRefusal(answer.message.get<std::string>()),
+                   "a command that runs is not refused", command + "\n" + result);
+  }
+}
+
+// The script that calls hybrid.exec with callbacks that keep what they hear in fuzzHeard,
+// under the id that exec gave (undefined should a callback run inside exec). It gives that id.
+std::string execScript(const std::string& service, const std::string& action,
+                       const std::string& args) {
+  return "(function () {"
+         "  var heard = window.fuzzHeard;"
+         "  var id = hybrid.exec("
+         "      function (m) { heard.push({id: id, ok: true, message: m}); },"
+         "      function (m) { heard.push({id: id, ok: false, message: m}); }, " +
+         bridge::jsStringLiteral(service) + ", " + bridge::jsStringLiteral(action) + ", " + args +
+         ");"
+         "  return id;"
+         "})()";
+}
+
+void forgetHeard() {
+  fuzzing::forgetReceived();
+  fuzzing::page("window.fuzzHeard = [];");
+}
+
+// The deepest lists this target writes as the arguments of its own script: past that the
+// engine cannot compile the script, and the input asks nothing of the application.
+std::size_t deepestArgumentLiteral() {
+  static const std::size_t deepest = [] {
+    forgetHeard();
+    std::size_t found = fuzzing::deepestWorking([](std::size_t depth) {
+      return fuzzing::app().webView().evaluate(execScript("", "", fuzzing::nestedLists(depth))).ok;
+    });
+    // The commands sent while looking are refused; their answers go before any input's.
+    fuzzing::app().runUntilIdle();
+    std::fprintf(stderr, "The page engine compiles this target's arguments nested %zu deep\n",
+                 found);
+    return found;
+  }();
+  return deepest;
+}
+
 std::string exec(const std::string& service, const std::string& action, const std::string& args) {
-  return fuzzing::page(
-      "(function () {"
-      "  var heard = window.fuzzHeard;"
-      "  var id = hybrid.exec("
-      "      function (m) { heard.push({id: id, ok: true, message: m}); },"
-      "      function (m) { heard.push({id: id, ok: false, message: m}); }, " +
-      bridge::jsStringLiteral(service) + ", " + bridge::jsStringLiteral(action) + ", " + args +
-      ");"
-      "  return id;"
-      "})()");
+  return fuzzing::page(execScript(service, action, args));
 }
 
 // What the page's callbacks heard for one command.
@@ -120,21 +213,11 @@ Json checkAnswersHeard(const std::string& id, const std::string& command) {
   }
   fuzzing::check(heard.is_array() && heard.size() == 1,
                  "the page's callback hears the first answer, once", command + "\n" + shown(heard));
-  const std::string& first = results[0];
-  auto space = first.find(' ', 7);
-  fuzzing::check(first.rfind("status ", 0) == 0 && space != std::string::npos,
-                 "an answer is traced with its status", first);
-  bool ok = first.substr(7, space - 7) == "1";
-  Json message = fuzzing::pageValue(first.substr(space + 1));
-  fuzzing::check(heard[0]["ok"] == ok && heard[0]["message"] == message,
+  Answer first = answerOf(results[0]);
+  fuzzing::check(heard[0]["ok"] == first.ok && heard[0]["message"] == first.message,
                  "the callback for the status gets the message unchanged",
-                 command + "\n" + first + "\n" + shown(heard));
+                 command + "\n" + results[0] + "\n" + shown(heard));
   return heard;
-}
-
-void forgetHeard() {
-  fuzzing::forgetReceived();
-  fuzzing::page("window.fuzzHeard = [];");
 }
 
 void postRaw(const std::string& message) {
@@ -156,10 +239,7 @@ void postRaw(const std::string& message) {
         results == std::vector<std::string>{"status 9 " + bridge::jsStringLiteral(refusal)},
         "a refused command gets its documented answer once", message);
   } else {
-    for (const auto& result : results) {
-      fuzzing::check(result.rfind("status 9 \"Invalid command", 0) != 0,
-                     "a well-formed command is not refused", message);
-    }
+    checkRan(results, message);
   }
 }
 
@@ -204,6 +284,9 @@ void echo(FuzzedDataProvider& input) {
   Json extra = Json::parse(input.ConsumeRemainingBytesAsString(), nullptr, false);
   if (extra.is_discarded()) extra = nullptr;
 
+  // The arguments: the text, an object holding it, and the extra value.
+  Json shape = Json::array({0, Json::object({{"k", 0}}), extra});
+  if (fuzzing::nestingOf(shape) > deepestArgumentLiteral()) return;
   forgetHeard();
   std::string args = "[" + text.script + ", {" + bridge::jsStringLiteral(key) + ": " + text.script +
                      "}, " + extra.dump(-1, ' ', true, Json::error_handler_t::replace) + "]";
@@ -211,6 +294,11 @@ void echo(FuzzedDataProvider& input) {
   fuzzing::app().runUntilIdle();
   Json answers = checkAnswersHeard(id, args);
   fuzzing::check(answers.is_array() && answers.size() == 1, "the echo answers once", args);
+  if (std::string refusal = tooDeepRefusal(shape); !refusal.empty()) {
+    fuzzing::check(answers[0]["ok"] == false && answers[0]["message"] == refusal,
+                   "arguments too deep for JSON get the documented refusal", answers.dump());
+    return;
+  }
   fuzzing::check(answers[0]["ok"] == true, "the echo is not refused", answers.dump());
   Json echoed = Json::parse(answers[0]["message"].get<std::string>(), nullptr, false);
   fuzzing::check(echoed.is_array() && echoed.size() == 3, "the echo holds the arguments",
@@ -240,12 +328,14 @@ void execAny(FuzzedDataProvider& input) {
   std::string args = input.ConsumeRemainingBytesAsString();
   Json parsed = Json::parse(args, nullptr, false);
   if (parsed.is_discarded()) parsed = args;
+  if (fuzzing::nestingOf(parsed) > deepestArgumentLiteral()) return;
   forgetHeard();
   std::string id =
       exec(service, action, parsed.dump(-1, ' ', true, Json::error_handler_t::replace));
   fuzzing::app().runUntilIdle();
   Json command = {{"service", service}, {"action", action}, {"args", parsed}};
-  std::string refusal = refusalOf(command);
+  std::string refusal = tooDeepRefusal(parsed);
+  if (refusal.empty()) refusal = refusalOf(command);
   auto results = resultsFor(id);
   Json heard = checkAnswersHeard(id, shown(command));
   if (!refusal.empty()) {
@@ -254,6 +344,8 @@ void execAny(FuzzedDataProvider& input) {
         "a refused command gets its documented answer once", shown(command));
     fuzzing::check(heard[0]["ok"] == false && heard[0]["message"] == refusal,
                    "the error callback gets the refusal's text", shown(command));
+  } else {
+    checkRan(results, shown(command));
   }
   fuzzing::check(results.size() <= 1, "a command is answered at most once on the spot",
                  shown(command));

@@ -1,8 +1,7 @@
 // The order string is the documented concatenation of the fields that are set; percent-encoding
-// leaves only unreserved characters and "%XX" escapes, and decodes back.
+// keeps each unreserved byte, writes every other one as "%XX", and decodes back.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 
@@ -13,23 +12,26 @@
 
 namespace {
 
-bool isUnreserved(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
-         c == '~';
-}
-
-bool isUpperHex(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
+bool isUnreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
 }
 
 void checkPercentEncoding(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string expected;
+  for (unsigned char c : text) {
+    if (isUnreserved(c)) {
+      expected += static_cast<char>(c);
+    } else {
+      expected += {'%', kHex[c >> 4], kHex[c & 0x0F]};
+    }
+  }
   std::string encoded = platform::percentEncode(text);
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (isUnreserved(encoded[i])) continue;
-    fuzzing::check(encoded[i] == '%' && i + 2 < encoded.size() && isUpperHex(encoded[i + 1]) &&
-                       isUpperHex(encoded[i + 2]),
-                   "only unreserved characters and %XX", encoded);
-    i += 2;
+  // The detail is built only for a failure: it costs more than the check.
+  if (encoded != expected) {
+    fuzzing::check(false, "unreserved bytes as they are, every other one as %XX",
+                   encoded + "\n" + expected);
   }
   if (platform::isValidUtf8(text)) {
     fuzzing::check(platform::percentDecodeUtf8(encoded) == std::optional<std::string>(text),

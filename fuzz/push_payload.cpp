@@ -1,5 +1,9 @@
 // The push payload: for any JSON dictionary, the page engine parses the call to the page's
-// function, and every key and value, nested dictionaries flattened, arrives unchanged.
+// function, and every key and value, nested dictionaries flattened, arrives unchanged, with
+// foreground saying whether the application was active. A payload whose lists nest deeper
+// than the engine compiles reaches the page not at all.
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -10,12 +14,19 @@
 namespace {
 
 // A number inside a list arrives as the page engine reads its literal, which need not be the
-// nearest double: Duktape reads 9007199254740993 as 9007199254740994.
+// nearest double: Duktape reads 9007199254740993 as 9007199254740994. Read in place, as
+// copying at every level would take time with the square of the depth.
+void readAsEngine(platform::Json& value) {
+  if (value.is_number()) {
+    value = fuzzing::pageValue(value.dump());
+  } else if (value.is_structured()) {
+    for (auto& item : value) readAsEngine(item);
+  }
+}
+
 platform::Json asEngineReadsIt(const platform::Json& value) {
-  if (value.is_number()) return fuzzing::pageValue(value.dump());
-  if (!value.is_structured()) return value;
   platform::Json out = value;
-  for (auto& item : out) item = asEngineReadsIt(item);
+  readAsEngine(out);
   return out;
 }
 
@@ -26,15 +37,35 @@ platform::Json asPageGetsIt(const platform::Json& value) {
 }
 
 // What the page should get: nested dictionaries flattened, a later key replacing an earlier.
-void flatten(const platform::Json& dictionary, platform::Json& out) {
+// Answers how deep the lists of its values nest.
+std::size_t flatten(const platform::Json& dictionary, platform::Json& out) {
+  std::size_t deepest = 0;
   for (const auto& [key, value] : dictionary.items()) {
     if (value.is_object()) {
-      flatten(value, out);
+      deepest = std::max(deepest, flatten(value, out));
     } else {
+      deepest = std::max(deepest, fuzzing::nestingOf(value));
       out.erase(key);
       out[key] = asPageGetsIt(value);
     }
   }
+  return deepest;
+}
+
+// The deepest lists the engine compiles in a page call of the documented form.
+std::size_t deepestCompiledLists() {
+  static const std::size_t deepest = [] {
+    fuzzing::page("window.fuzzProbe = function () {};");
+    std::size_t found = fuzzing::deepestWorking([](std::size_t depth) {
+      return fuzzing::app()
+          .webView()
+          .evaluate("fuzzProbe({\"a\":" + fuzzing::nestedLists(depth) + ",foreground:\"0\"});")
+          .ok;
+    });
+    std::fprintf(stderr, "The page engine compiles a page call whose lists nest %zu deep\n", found);
+    return found;
+  }();
+  return deepest;
 }
 
 // Key order aside; numbers as doubles, both having come out of the page engine.
@@ -74,21 +105,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::Json payload = platform::Json::parse(text, nullptr, false);
   if (!payload.is_object()) return 0;
   platform::Json expected = platform::Json::object();
-  flatten(payload, expected);
+  std::size_t deepest = flatten(payload, expected);
   expected.erase("foreground");
   auto pushPlugin = plugin();
   fuzzing::check(pushPlugin != nullptr, "the push plug-in is mapped");
   fuzzing::forgetReceived();
+  // Whether the application was active when the notification came: odd lengths say it was.
+  const bool active = size % 2 == 1;
+  pushPlugin->setIsInline(active);
   pushPlugin->setNotificationMessage(payload);
   pushPlugin->notificationReceived();
   fuzzing::app().runUntilIdle();
-  platform::Json received = fuzzing::pageValue("app.received");
+  platform::Json received = fuzzing::deepPageValue("app.received");
+  if (deepest > deepestCompiledLists()) {
+    fuzzing::check(received == platform::Json::array(),
+                   "lists nested deeper than the engine compiles reach the page not at all",
+                   received.dump());
+    return 0;
+  }
   fuzzing::check(received.is_array() && received.size() == 1 && received[0]["call"] == "onPush" &&
                      received[0]["args"].size() == 1,
                  "the page function is called once with one argument", received.dump());
   platform::Json got = received[0]["args"][0];
-  fuzzing::check(got.is_object() && got.contains("foreground"), "the payload says foreground",
-                 got.dump());
+  fuzzing::check(got.is_object() && got["foreground"] == (active ? "1" : "0"),
+                 "foreground says whether the application was active", got.dump());
   got.erase("foreground");
   fuzzing::check(sameValue(expected, got), "every key and value arrives unchanged",
                  expected.dump() + "\n" + got.dump());

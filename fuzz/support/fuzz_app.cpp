@@ -1,5 +1,6 @@
 #include "fuzz/support/fuzz_app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,63 @@ std::string page(const std::string& script) {
 platform::Json pageValue(const std::string& expression) {
   std::string text = page("JSON.stringify(" + expression + ")");
   return text.empty() ? platform::Json() : platform::Json::parse(text, nullptr, false);
+}
+
+platform::Json deepPageValue(const std::string& expression) {
+  // Past JSON.stringify's depth, without recursion: a stack of what remains to be written,
+  // marks standing for punctuation.
+  std::string text = page(
+      "(function (value) {"
+      "  try { return JSON.stringify(value); } catch (e) {}"
+      "  function Mark(text) { this.text = text; }"
+      "  var out = [], todo = [value];"
+      "  while (todo.length > 0) {"
+      "    var v = todo.pop();"
+      "    if (v instanceof Mark) { out.push(v.text); continue; }"
+      "    if (Array.isArray(v)) {"
+      "      out.push('['); todo.push(new Mark(']'));"
+      "      for (var i = v.length - 1; i >= 0; --i) {"
+      "        todo.push(v[i]); if (i > 0) todo.push(new Mark(','));"
+      "      }"
+      "    } else if (v !== null && typeof v === 'object') {"
+      "      var keys = Object.keys(v);"
+      "      out.push('{'); todo.push(new Mark('}'));"
+      "      for (var k = keys.length - 1; k >= 0; --k) {"
+      "        todo.push(v[keys[k]]);"
+      "        todo.push(new Mark((k > 0 ? ',' : '') + JSON.stringify(keys[k]) + ':'));"
+      "      }"
+      "    } else {"
+      "      out.push(JSON.stringify(v));"
+      "    }"
+      "  }"
+      "  return out.join('');"
+      "})(" +
+      expression + ")");
+  return platform::Json::parse(text, nullptr, false);
+}
+
+std::size_t nestingOf(const platform::Json& value) {
+  std::size_t deepest = 0;
+  if (value.is_structured()) {
+    for (const auto& item : value) deepest = std::max(deepest, nestingOf(item));
+    ++deepest;
+  }
+  return deepest;
+}
+
+std::string nestedLists(std::size_t depth) {
+  return std::string(depth, '[') + "0" + std::string(depth, ']');
+}
+
+std::size_t deepestWorking(const std::function<bool(std::size_t depth)>& works) {
+  std::size_t low = 0;
+  std::size_t high = 1 << 16;
+  check(works(low) && !works(high), "the engine has a nesting limit in reach");
+  while (high - low > 1) {
+    std::size_t middle = low + (high - low) / 2;
+    (works(middle) ? low : high) = middle;
+  }
+  return low;
 }
 
 void forgetReceived() {

@@ -1,9 +1,11 @@
-// What the fuzz targets share: a property check that stops the run with a plain message, and
-// the whole application started once per fuzzing process.
+// What the fuzz targets share: a property check that stops the run with a plain message, the
+// whole application started once per fuzzing process, and the means to find how deep the
+// page engine nests values before one of its limits stops it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,17 @@ testing_support::AppHarness& app();
 std::string page(const std::string& script);
 // A page expression's value, through JSON.
 platform::Json pageValue(const std::string& expression);
+// A page value made only of JSON's kinds, read at any depth: the engine's JSON.stringify
+// refuses values nested past its limit.
+platform::Json deepPageValue(const std::string& expression);
+
+// How deep lists and objects nest in a value: 0 for a scalar, 1 for a flat list.
+std::size_t nestingOf(const platform::Json& value);
+// `depth` lists around 0, as a literal.
+std::string nestedLists(std::size_t depth);
+// The deepest nesting at which the engine still does what `works` tries, found by bisection:
+// the engine's limits are fixed, so each holds below and fails above one depth.
+std::size_t deepestWorking(const std::function<bool(std::size_t depth)>& works);
 // Forgets what the page and the log captured so far, so long runs stay small.
 void forgetReceived();
 
