@@ -13,10 +13,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/js_string.h"
 #include "fuzz/support/fuzz_app.h"
+#include "platform/trace_text.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -120,28 +122,53 @@ std::string shown(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// The results traced for one callback id, as "status message-literal".
+// The results traced for one callback id, each from "status" on.
 std::vector<std::string> resultsFor(const std::string& callbackId) {
   std::vector<std::string> out;
+  const std::string prefix = platform::quotedText(callbackId) + " ";
   for (const auto& line : fuzzing::app().testProcess().traced("result")) {
-    if (line.compare(0, callbackId.size() + 1, callbackId + " ") == 0) {
-      out.push_back(line.substr(callbackId.size() + 1));
-    }
+    if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line.substr(prefix.size()));
   }
   return out;
 }
 
-// A traced result, "status <n> <message literal>": whether its status is 1, and its message.
+// A traced result, "status <n> <message>", the message a quoted text or null, followed by
+// " (reaches nothing: <why>)" when no callback of the page waits for it.
 struct Answer {
   bool ok;
   Json message;
+  bool reachesNothing;
 };
+
+// The length of the quoted text or null at the start of `text`; 0 when there is neither.
+std::size_t messageLength(std::string_view text) {
+  if (text.starts_with("null")) return 4;
+  if (!text.starts_with('"')) return 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return 0;
+}
 
 Answer answerOf(const std::string& result) {
   auto space = result.find(' ', 7);
   fuzzing::check(result.rfind("status ", 0) == 0 && space != std::string::npos,
                  "an answer is traced with its status", result);
-  return {result.substr(7, space - 7) == "1", fuzzing::pageValue(result.substr(space + 1))};
+  std::string_view rest = std::string_view(result).substr(space + 1);
+  std::size_t length = messageLength(rest);
+  // Read as JSON, apart from the engine: the trace writes texts as JSON writes strings.
+  Json message = Json::parse(rest.substr(0, length), nullptr, false);
+  fuzzing::check(length > 0 && !message.is_discarded(),
+                 "an answer's message is traced as a quoted text or null", result);
+  std::string_view after = rest.substr(length);
+  bool reachesNothing = after.starts_with(" (reaches nothing: ") && after.ends_with(")");
+  fuzzing::check(after.empty() || reachesNothing, "nothing but a reason follows the message",
+                 result);
+  return {result.substr(7, space - 7) == "1", std::move(message), reachesNothing};
 }
 
 // A command the bridge runs never gets the container's refusals.
@@ -217,6 +244,11 @@ Json checkAnswersHeard(const std::string& id, const std::string& command) {
   fuzzing::check(heard[0]["ok"] == first.ok && heard[0]["message"] == first.message,
                  "the callback for the status gets the message unchanged",
                  command + "\n" + results[0] + "\n" + shown(heard));
+  // Both callbacks are functions: the first answer is heard, and the trace says the rest is not.
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    fuzzing::check(answerOf(results[i]).reachesNothing == (i > 0),
+                   "the trace says which answer reaches no callback", command + "\n" + results[i]);
+  }
   return heard;
 }
 
@@ -235,9 +267,12 @@ void postRaw(const std::string& message) {
   fuzzing::app().runUntilIdle();
   auto results = resultsFor(id);
   if (!refusal.empty()) {
-    fuzzing::check(
-        results == std::vector<std::string>{"status 9 " + bridge::jsStringLiteral(refusal)},
-        "a refused command gets its documented answer once", message);
+    // Posted without hybrid.exec, the command has no callback for its answer to reach.
+    fuzzing::check(results.size() == 1, "a refused command gets its documented answer once",
+                   message);
+    Answer answer = answerOf(results[0]);
+    fuzzing::check(!answer.ok && answer.message == refusal && answer.reachesNothing,
+                   "a refused command gets its documented answer once", message);
   } else {
     checkRan(results, message);
   }
@@ -340,7 +375,7 @@ void execAny(FuzzedDataProvider& input) {
   Json heard = checkAnswersHeard(id, shown(command));
   if (!refusal.empty()) {
     fuzzing::check(
-        results == std::vector<std::string>{"status 9 " + bridge::jsStringLiteral(refusal)},
+        results.size() == 1 && !answerOf(results[0]).ok && answerOf(results[0]).message == refusal,
         "a refused command gets its documented answer once", shown(command));
     fuzzing::check(heard[0]["ok"] == false && heard[0]["message"] == refusal,
                    "the error callback gets the refusal's text", shown(command));

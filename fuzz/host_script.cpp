@@ -1,8 +1,8 @@
 // Host scripts: every line that is not blank or a comment comes back with its own number, its
 // first word as the command and the rest, trimmed, as the argument. Loaded from files, a
 // script's includes are taken in where they stand, named relative to the including file, at
-// most 8 deep; the first bad include or unreadable file is reported with its place, and then
-// no line comes back.
+// most 8 deep; the first bad include or unreadable file is reported with its place (a missing
+// include by the line that names it), and then no line comes back.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <unistd.h>
@@ -53,11 +53,13 @@ using Scripts = std::map<std::string, std::string>;
 constexpr int kDeepestInclude = 8;
 
 // What loadScript should give, worked out over the scripts in memory.
+// `includedAt`: the place of the include line that names this script, empty for the first.
 bool expand(const fs::path& root, const Scripts& scripts, const fs::path& path, int depth,
-            host::LoadedScript& out) {
+            host::LoadedScript& out, const std::string& includedAt = "") {
   auto found = scripts.find(path.lexically_relative(root).lexically_normal().string());
   if (found == scripts.end()) {
-    out.error = path.string() + ": cannot read the script";
+    out.error = includedAt.empty() ? path.string() + ": cannot read the script"
+                                   : includedAt + "include cannot read the script " + path.string();
     return false;
   }
   auto lines = linesOf(found->second);
@@ -79,7 +81,7 @@ bool expand(const fs::path& root, const Scripts& scripts, const fs::path& path, 
       out.error = place + "include needs a file";
       return false;
     }
-    if (!expand(root, scripts, path.parent_path() / argument, depth + 1, out)) return false;
+    if (!expand(root, scripts, path.parent_path() / argument, depth + 1, out, place)) return false;
   }
   return true;
 }
