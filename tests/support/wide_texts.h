@@ -7,8 +7,9 @@ namespace testing_support {
 inline constexpr const char* kTextsBeyondTheBmp[] = {
     "\xF0\x9F\x98\x80",  // an emoji
     "\xF0\xA0\x80\x80",  // U+20000, CJK Extension B
-    "a\xF0\x9F\x98\x80"
-    "b \xEF\xBF\xBD c",  // with ASCII and a lone U+FFFD
+    // with ASCII and a lone U+FFFD; split so that the "b" is no hex digit of the escape
+    ("a\xF0\x9F\x98\x80"
+     "b \xEF\xBF\xBD c"),
 };
 
 }  // namespace testing_support
