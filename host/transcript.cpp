@@ -67,7 +67,10 @@ void follow(std::string_view who, std::string_view what) {
 }
 }  // namespace
 
-std::string shortened(std::string_view text) {
+namespace {
+// The text on one line: what would break or hide in a line escaped; past `longest` characters
+// cut, followed by the count of the whole text's characters.
+std::string oneLine(std::string_view text, std::size_t longest) {
   std::string out;
   std::size_t characters = 0;
   std::size_t pos = 0;
@@ -75,11 +78,16 @@ std::string shortened(std::string_view text) {
     std::size_t start = pos;
     // A malformed byte still counts as one character and is passed on as it is.
     auto c = platform::nextUtf8(text, pos);
-    if (characters++ >= kLongest) continue;
+    if (characters++ >= longest) continue;
     if (!c || !platform::appendLineEscape(out, *c)) out += text.substr(start, pos - start);
   }
-  if (characters > kLongest) out += " … (" + std::to_string(characters) + " characters)";
+  if (characters > longest) out += " … (" + std::to_string(characters) + " characters)";
   return out;
+}
+}  // namespace
+
+std::string shortened(std::string_view text) {
+  return oneLine(text, kLongest);
 }
 
 void startTranscript() {
@@ -105,7 +113,8 @@ void printScriptLine(std::string_view file, int number, std::string_view command
 }
 
 void printNote(std::string_view text) {
-  printLine(text);
+  // Notes name what the page wrote (service and action names), which may hold anything.
+  printLine(oneLine(text, std::string_view::npos));
 }
 
 }  // namespace host
