@@ -43,6 +43,10 @@ PluginHost& HybridViewController::pluginHost() {
   return *bridge_;
 }
 
+bool HybridViewController::pageAwaits(const std::string& callbackId) {
+  return bridge_->pageAwaits(callbackId);
+}
+
 std::shared_ptr<Plugin> HybridViewController::pluginForService(const std::string& serviceName) {
   auto className = config_.classForService(serviceName);
   if (!className) return nullptr;

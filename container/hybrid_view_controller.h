@@ -32,6 +32,8 @@ class HybridViewController : public platform::ViewController, public platform::W
   platform::WebView& webView() { return *webView_; }
   const ContainerConfig& config() const { return config_; }
   PluginHost& pluginHost();
+  // Whether the page shown now still waits for an answer to this callback id.
+  bool pageAwaits(const std::string& callbackId);
 
   // The plug-in mapped to the service name (matched without regard to case), made on first
   // use and kept; none when the configuration maps no class, or the class is unknown.

@@ -174,14 +174,24 @@ void PageBridge::deliver(const bridge::PluginResult& result, const std::string& 
                     message + ");");
 }
 
+std::string PageBridge::reachOf(const std::string& idLiteral, int status) {
+  // A fault of the page's here is no fault of the answer's: it must not show as a page error.
+  return webView_
+      .evaluate("(function () { try { return window.hybrid.__reach(" + idLiteral + ", " +
+                std::to_string(status) + "); } catch (e) { return 'no entry'; } })()")
+      .text;
+}
+
+bool PageBridge::pageAwaits(const std::string& callbackId) {
+  return bridge::hasPage(webView_) &&
+         reachOf(bridge::jsStringLiteral(callbackId), bridge::kStatusOk) != "no entry";
+}
+
 std::optional<std::string> PageBridge::whyUnheard(const std::string& idLiteral, int status) {
   if (!bridge::hasPage(webView_)) return "no page is loaded";
-  // A fault of the page's here is no fault of the answer's: it must not show as a page error.
-  auto reach =
-      webView_.evaluate("(function () { try { return window.hybrid.__reach(" + idLiteral + ", " +
-                        std::to_string(status) + "); } catch (e) { return 'no entry'; } })()");
-  if (reach.text == "callback") return std::nullopt;
-  if (reach.text == "no function") {
+  std::string reach = reachOf(idLiteral, status);
+  if (reach == "callback") return std::nullopt;
+  if (reach == "no function") {
     return std::string("the page gave no ") + (status == bridge::kStatusOk ? "success" : "error") +
            " function for it";
   }

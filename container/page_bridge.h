@@ -42,12 +42,18 @@ class PageBridge : public PluginHost {
   void sendResult(const bridge::PluginResult& result, const std::string& callbackId) override;
   void runOnBackgroundQueue(std::function<void()> work) override;
 
+  // Whether the page shown now still waits for an answer to this id: false once it was
+  // answered, or when the page that asked has gone.
+  bool pageAwaits(const std::string& callbackId);
+
  private:
   std::string receive(const std::string& message);
   void run(const bridge::PluginCommand& command);
   void deliver(const bridge::PluginResult& result, const std::string& callbackId);
   // Why a result to this id would reach no callback of the page, or none when it would.
   std::optional<std::string> whyUnheard(const std::string& idLiteral, int status);
+  // The page's own word: "callback", "no function" or "no entry".
+  std::string reachOf(const std::string& idLiteral, int status);
 
   platform::WebView& webView_;
   PluginLookup lookup_;

@@ -106,6 +106,9 @@ std::string unansweredNote(const std::string& call, const std::string& pluginCla
     const std::string* text = nullptr;
     if (what == Unanswered::kHandedNothing) text = noteIn(refusedNotes(), key);
     if (what == Unanswered::kReplaced) text = noteIn(replacedNotes(), key);
+    if (what == Unanswered::kPageGone) {
+      return note + " — the page that asked has gone, so no answer to this call reaches a page)";
+    }
     if (text == nullptr) text = noteIn(laterOrNever(), key);
     if (text != nullptr) note += " — " + *text;
   }
@@ -143,6 +146,7 @@ void reportUnansweredCommands() {
       if (replacedPushCommand(controller, service, command.callbackId)) {
         what = Unanswered::kReplaced;
       }
+      if (!controller.pageAwaits(command.callbackId)) what = Unanswered::kPageGone;
     }
     printNote("    " + unansweredNote(command.call, pluginClass, what));
   }

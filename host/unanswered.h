@@ -11,6 +11,7 @@ enum class Unanswered {
   kUsual,          // as the action goes
   kHandedNothing,  // the action stopped before handing anything on
   kReplaced,       // a later command took the place this one's answer would have gone to
+  kPageGone,       // the page that asked has gone, so no answer can reach it
 };
 
 // "(no answer yet to Service.action — ...)": what the plug-in class does instead of answering

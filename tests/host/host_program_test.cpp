@@ -214,6 +214,9 @@ constexpr const char* kRegisterWaits =
 constexpr const char* kRegisterReplaced =
     "(no answer yet to PushPlugin.register — this call will never be answered: a later push "
     "command took its place, and the device token or the registration error goes to that one)";
+constexpr const char* kRegisterPageGone =
+    "(no answer yet to PushPlugin.register — the page that asked has gone, so no answer to this "
+    "call reaches a page)";
 constexpr const char* kAnsweredAlready =
     " (reaches nothing: no callback waits for this id; it was answered already, or its page has "
     "gone)";
@@ -221,13 +224,14 @@ constexpr const char* kAnsweredAlready =
 TEST(HostProgramTest, AnswersThatReachNoCallbackSaySo) {
   HostRun run = runHost(withFixture("push_unheard.hostscript"));
   EXPECT_EQ(run.status, 0) << run.output;
-  // A register waits only while it is the latest push command.
+  // A register waits only while it is the latest push command and its page is there.
   EXPECT_EQ(unansweredNotes(run.output),
             (std::vector<std::string>{std::string("    ") + kRegisterReplaced + "\n",
                                       std::string("    ") + kRegisterWaits + "\n",
                                       std::string("    ") + kRegisterReplaced + "\n",
                                       std::string("    ") + kRegisterReplaced + "\n",
-                                      std::string("    ") + kRegisterWaits + "\n"}))
+                                      std::string("    ") + kRegisterWaits + "\n",
+                                      std::string("    ") + kRegisterPageGone + "\n"}))
       << run.output;
   expectLinesInOrder(
       run.output,
@@ -250,6 +254,18 @@ TEST(HostProgramTest, AnswersThatReachNoCallbackSaySo) {
           "[page] (no call: the page's \"ecb\" is \"\", which names no function; the "
           "notification is dropped)",
       });
+}
+
+TEST(HostProgramTest, ANoteOnAnUnansweredCallStaysOneLine) {
+  HostRun run =
+      runFixtureOn("odd_service_name.hostscript", [](platform::Json& config, platform::Json&) {
+        config["plugins"]["App\nStore\u001b"] = "APPStore";
+      });
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(unansweredNotes(run.output),
+            std::vector<std::string>{"    (no answer yet to App\\nStore\\u001b.open — this action "
+                                     "never answers; it only opens the store page)\n"})
+      << run.output;
 }
 
 TEST(HostProgramTest, WithoutAStartPageNoPageCallCallsAnything) {
