@@ -6,6 +6,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -165,14 +166,19 @@ TEST_F(SandboxServerTest, AnswersInEachTestMode) {
 TEST_F(SandboxServerTest, StopsQuicklyWhileHoldingASilentRequest) {
   server->setUnifiedOrderMode(UnifiedOrderMode::silence);
   std::optional<platform::HttpResponse> response;
+  std::atomic<bool> clientDone = false;
   std::thread client([&] {
     platform::HttpRequest request;
     request.method = "POST";
     request.url = server->baseUrl() + "/pay/unifiedorder";
     request.body = signedOrder(key);
     response = platform::sendSynchronousRequest(request);
+    clientDone = true;
   });
-  while (server->requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A request that never reaches the server (no connection at all) ends the wait too.
+  while (server->requests().empty() && !clientDone) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   server->stop();
   client.join();
   // Released by the stop, not by the client's own 60-second time-out.
