@@ -258,6 +258,13 @@ void ImLibrary::deliverIncomingMessage(const ImMessage& message) {
 }
 
 void ImLibrary::deliverOfflineMessages(const std::vector<ImMessage>& messages) {
+  // A batch goes to its own delegate call, apart from live messages: say so, since a receiver
+  // may well leave that call unanswered.
+  if (!receivers_.empty()) {
+    platform::trace("im", std::to_string(messages.size()) +
+                              (messages.size() == 1 ? " message" : " messages") +
+                              " held while offline handed to didReceiveOfflineImMessages");
+  }
   for (const auto& entry : receivers_) {
     loop_.post([entry, messages] {
       if (auto receiver = entry.lock()) receiver->didReceiveOfflineImMessages(messages);

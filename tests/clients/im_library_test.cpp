@@ -2,6 +2,7 @@
 // automatic log-in flag, log-off and send outcomes, and delivery to the message receivers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -312,6 +313,13 @@ TEST_F(ImLibraryTest, LiveMessagesGoToEveryReceiverEntryAndOfflineBatchesApart) 
   EXPECT_EQ(other->live.size(), 1u);
   ASSERT_EQ(other->batches.size(), 2u);
   EXPECT_EQ(other->batches[1][0].bodies[0].text, "during outage");
+  auto lines = process_->traced("im");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "2 messages held while offline handed to didReceiveOfflineImMessages"),
+            1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "1 message held while offline handed to didReceiveOfflineImMessages"),
+            1);
 
   library().removeMessageDelegate(receiver.get());
   EXPECT_EQ(library().receiverEntries(receiver.get()), 0);
