@@ -140,31 +140,16 @@ struct Answer {
   bool reachesNothing;
 };
 
-// The length of the quoted text or null at the start of `text`; 0 when there is neither.
-std::size_t messageLength(std::string_view text) {
-  if (text.starts_with("null")) return 4;
-  if (!text.starts_with('"')) return 0;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      return i + 1;
-    }
-  }
-  return 0;
-}
-
 Answer answerOf(const std::string& result) {
   auto space = result.find(' ', 7);
   fuzzing::check(result.rfind("status ", 0) == 0 && space != std::string::npos,
                  "an answer is traced with its status", result);
   std::string_view rest = std::string_view(result).substr(space + 1);
-  std::size_t length = messageLength(rest);
-  // Read as JSON, apart from the engine: the trace writes texts as JSON writes strings.
-  Json message = Json::parse(rest.substr(0, length), nullptr, false);
-  fuzzing::check(length > 0 && !message.is_discarded(),
-                 "an answer's message is traced as a quoted text or null", result);
-  std::string_view after = rest.substr(length);
+  auto quoted = platform::readQuotedText(rest);
+  bool null = !quoted && rest.starts_with("null");
+  fuzzing::check(quoted || null, "an answer's message is traced as a quoted text or null", result);
+  Json message = null ? Json() : Json(quoted->text);
+  std::string_view after = rest.substr(null ? 4 : quoted->length);
   bool reachesNothing = after.starts_with(" (reaches nothing: ") && after.ends_with(")");
   fuzzing::check(after.empty() || reachesNothing, "nothing but a reason follows the message",
                  result);

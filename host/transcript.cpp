@@ -2,12 +2,10 @@
 
 #include <cstdio>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/json.h"
 #include "platform/trace.h"
 #include "platform/trace_text.h"
 #include "platform/utf8.h"
@@ -34,40 +32,21 @@ void printLine(std::string_view text) {
   std::fflush(stdout);
 }
 
-// The text quoted at the start of `text` (as the trace quotes texts), and how many bytes of
-// `text` the quoted form takes; none when `text` does not start with one.
-std::optional<std::pair<std::string, std::size_t>> leadingQuotedText(std::string_view text) {
-  if (text.empty() || text.front() != '"') return std::nullopt;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      auto value = platform::Json::parse(text.substr(0, i + 1), nullptr, false);
-      if (!value.is_string()) return std::nullopt;
-      return std::pair{value.get<std::string>(), i + 1};
-    }
-  }
-  return std::nullopt;
-}
-
 // Bridge traces: the quoted callback id and "<Service>.<action>" for a command, the quoted
 // callback id and "status ..." for its result.
 void follow(std::string_view who, std::string_view what) {
   if (who != "command" && who != "result") return;
-  auto id = leadingQuotedText(what);
-  if (!id || what.substr(id->second, 1) != " ") return;
+  auto id = platform::readQuotedText(what);
+  if (!id || what.substr(id->length, 1) != " ") return;
   auto& state = commands();
   std::lock_guard lock(state.mutex);
   if (who == "command") {
-    state.pending.push_back({id->first, std::string(what.substr(id->second + 1))});
+    state.pending.push_back({id->text, std::string(what.substr(id->length + 1))});
   } else {
-    std::erase_if(state.pending,
-                  [&](const PendingCommand& c) { return c.callbackId == id->first; });
+    std::erase_if(state.pending, [&](const PendingCommand& c) { return c.callbackId == id->text; });
   }
 }
-}  // namespace
 
-namespace {
 // The text on one line: what would break or hide in a line escaped; past `longest` characters
 // cut, followed by the count of the whole text's characters.
 std::string oneLine(std::string_view text, std::size_t longest) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/json.h"
 #include "platform/utf8.h"
 
 namespace platform {
@@ -50,6 +51,21 @@ std::string quotedText(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+std::optional<ReadQuotedText> readQuotedText(std::string_view line) {
+  if (line.empty() || line.front() != '"') return std::nullopt;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    if (line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '"') {
+      // Written as JSON writes a string, so JSON reads it back.
+      auto value = Json::parse(line.substr(0, i + 1), nullptr, false);
+      if (!value.is_string()) return std::nullopt;
+      return ReadQuotedText{value.get<std::string>(), i + 1};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -7,12 +7,22 @@
 // emoji shows as itself. A byte that is not UTF-8 shows as U+FFFD.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 std::string quotedText(std::string_view text);
+
+struct ReadQuotedText {
+  std::string text;
+  std::size_t length = 0;  // of its quoted form
+};
+// The quoted text at the start of `line` read back, and how many bytes its quoted form takes;
+// none when the line does not start with one.
+std::optional<ReadQuotedText> readQuotedText(std::string_view line);
 
 // Appends the escape of a character that would break or hide in a line (the control
 // characters, U+2028, U+2029), as a quoted text writes it; false for any other character.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/trace_text.h"
 #include "tests/support/host_run.h"
 #include "tests/support/test_process.h"
 
@@ -46,19 +47,6 @@ HostRun runFixtureOn(
   return run;
 }
 
-// The length of the quoted text at the start of `text`, or 0 when there is none.
-std::size_t quotedLength(std::string_view text) {
-  if (!text.starts_with('"')) return 0;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      return i + 1;
-    }
-  }
-  return 0;
-}
-
 // Whether a transcript line (indentation aside) is the expected one. In an expected line,
 // "{id}" stands for any quoted callback id, whatever its form, and a final "…" means that only
 // the beginning must match.
@@ -72,9 +60,9 @@ bool isLine(std::string_view line, std::string_view expected) {
     if (!line.starts_with(piece)) return false;
     line.remove_prefix(piece.size());
     if (id == std::string_view::npos) return prefix || line.empty();
-    std::size_t quoted = quotedLength(line);
-    if (quoted == 0) return false;
-    line.remove_prefix(quoted);
+    auto quoted = platform::readQuotedText(line);
+    if (!quoted) return false;
+    line.remove_prefix(quoted->length);
     expected.remove_prefix(id + 4);
   }
 }
