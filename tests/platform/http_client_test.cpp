@@ -2,9 +2,7 @@
 // redirects, time-outs, the trace line and the URL cache.
 #include "platform/http_client.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -447,17 +445,9 @@ TEST_F(HttpClientTest, NoHopAfterHttpsGoesBackIntoTheClear) {
 class Listener {
  public:
   Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
+    auto listening = testing_support::listenOnLoopback(8);
+    fd_ = listening.socket;
+    port_ = listening.port;
   }
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;

@@ -60,19 +60,29 @@ size_t contentLength(const RecordedHead& head) {
 
 }  // namespace
 
-RecordingListener::RecordingListener(std::string body) : body_(std::move(body)) {
-  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+LoopbackSocket listenOnLoopback(int backlog) {
+  LoopbackSocket listening;
+  listening.socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      ::listen(socket_, 16) != 0 ||
-      ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    return;
+  if (listening.socket < 0 ||
+      ::bind(listening.socket, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      ::listen(listening.socket, backlog) != 0 ||
+      ::getsockname(listening.socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (listening.socket >= 0) ::close(listening.socket);
+    return {};
   }
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { serve(); });
+  listening.port = ntohs(address.sin_port);
+  return listening;
+}
+
+RecordingListener::RecordingListener(std::string body) : body_(std::move(body)) {
+  auto listening = listenOnLoopback(16);
+  socket_ = listening.socket;
+  port_ = listening.port;
+  if (socket_ >= 0) thread_ = std::thread([this] { serve(); });
 }
 
 RecordingListener::~RecordingListener() {

@@ -13,6 +13,14 @@
 
 namespace testing_support {
 
+// A TCP socket listening on 127.0.0.1 at a port the system chose, and that port; the socket is
+// -1 and the port 0 when it could not listen.
+struct LoopbackSocket {
+  int socket = -1;
+  int port = 0;
+};
+LoopbackSocket listenOnLoopback(int backlog);
+
 struct RecordedHead {
   std::string requestLine;               // "GET http://host/path HTTP/1.1", "CONNECT host:443 ..."
   std::vector<std::string> headerLines;  // as received, without the line ends
