@@ -87,12 +87,7 @@ class SandboxServer::Impl {
       platform::trace("sandbox", "unified order that is no XML document");
       return;
     }
-    auto field = [&](std::string_view name) {
-      for (const auto& [key, value] : *fields) {
-        if (key == name) return value;
-      }
-      return std::string("(none)");
-    };
+    auto field = [&](std::string_view name) { return fieldOf(*fields, name).value_or("(none)"); };
     platform::trace("sandbox",
                     "unified order " + field("out_trade_no") + ": total_fee " + field("total_fee"));
   }

@@ -37,10 +37,7 @@ std::string randomHex(size_t bytes) {
 }
 
 std::string valueOf(const XmlFields& fields, std::string_view name) {
-  for (const auto& [key, value] : fields) {
-    if (key == name) return value;
-  }
-  return {};
+  return fieldOf(fields, name).value_or("");
 }
 
 SandboxAnswer xmlAnswer(int status, const XmlFields& fields) {
@@ -52,6 +49,13 @@ SandboxAnswer failAnswer(const std::string& message) {
 }
 
 }  // namespace
+
+std::optional<std::string> fieldOf(const XmlFields& fields, std::string_view name) {
+  for (const auto& [key, value] : fields) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
 
 std::optional<XmlFields> readFlatXml(std::string_view document) {
   XmlFields fields;

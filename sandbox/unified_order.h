@@ -38,6 +38,9 @@ struct SandboxAnswer {
 // not well-formed.
 std::optional<XmlFields> readFlatXml(std::string_view document);
 
+// The text of the first field of that name; none when there is none.
+std::optional<std::string> fieldOf(const XmlFields& fields, std::string_view name);
+
 // WeChat Pay's MD5 signature: the fields with non-empty values other than "sign", sorted by
 // name, joined "k=v&...&key=KEY", digested, upper-case hex.
 std::string signFields(const XmlFields& fields, const std::string& merchantKey);

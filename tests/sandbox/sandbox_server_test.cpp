@@ -24,10 +24,7 @@ using sandbox::UnifiedOrderMode;
 using sandbox::XmlFields;
 
 std::string valueOf(const XmlFields& fields, const std::string& name) {
-  for (const auto& [key, value] : fields) {
-    if (key == name) return value;
-  }
-  return "<none>";
+  return sandbox::fieldOf(fields, name).value_or("<none>");
 }
 
 int countOf(const XmlFields& fields, const std::string& name) {
