@@ -100,15 +100,15 @@ bool replacedPushCommand(container::HybridViewController& controller, const std:
 std::string unansweredNote(const std::string& call, const std::string& pluginClass,
                            Unanswered what) {
   std::string note = "(no answer yet to " + call;
+  if (what == Unanswered::kPageGone) {
+    return note + " — the page that asked has gone, so no answer to this call reaches a page)";
+  }
   auto dot = call.rfind('.');
   if (dot != std::string::npos) {
     std::pair<std::string, std::string> key{pluginClass, call.substr(dot + 1)};
     const std::string* text = nullptr;
     if (what == Unanswered::kHandedNothing) text = noteIn(refusedNotes(), key);
     if (what == Unanswered::kReplaced) text = noteIn(replacedNotes(), key);
-    if (what == Unanswered::kPageGone) {
-      return note + " — the page that asked has gone, so no answer to this call reaches a page)";
-    }
     if (text == nullptr) text = noteIn(laterOrNever(), key);
     if (text != nullptr) note += " — " + *text;
   }
